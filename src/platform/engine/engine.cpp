@@ -65,6 +65,7 @@ Engine::~Engine() {
   std::vector<ObjectId> all = roots_;
   for (ObjectId id : all) destroyNow(id);
   services_.clear();
+  for (ClassInfo* cls : registeredClasses()) cls->pool->reset();
   gCurrent = nullptr;
 }
 
