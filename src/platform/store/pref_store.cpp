@@ -1,0 +1,292 @@
+// Sections: key printing for messages; opening (check, recovery, load, backup); reads; writes.
+#include "platform/store/pref_store.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+
+#include "platform/store/db_file.h"
+
+namespace vk {
+namespace fs = std::filesystem;
+
+struct PrefStore::Disk {
+  store::Connection conn;
+  sqlite3_stmt* upsert = nullptr;  // finalised by the connection
+  fs::path file;
+};
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)";
+constexpr const char* kUpsert =
+    "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
+    "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+
+// Keys may hold any bytes; messages show them quoted with control and high bytes escaped.
+std::string printable(std::string_view key) {
+  std::string out = "\"";
+  for (unsigned char c : key) {
+    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// A file of zero bytes is what a crash leaves between creating the file and writing its first
+// page; it holds nothing, so it counts as damaged only when a backup can give something back.
+bool isEmptyFile(const fs::path& file) {
+  std::error_code ec;
+  return fs::file_size(file, ec) == 0 && !ec;
+}
+
+// A copy in progress is written under a name that carries its process id; one whose process is
+// gone was cut short by a crash and is only a partial duplicate.
+void removeStaleCopies(const fs::path& dir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename().string();
+    size_t at = name.rfind(".tmp-");
+    if (name.rfind("prefs.db", 0) != 0 || at == std::string::npos) continue;
+    char* end = nullptr;
+    long pid = std::strtol(name.c_str() + at + 5, &end, 10);
+    if (*end != '\0' || pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove(entry.path(), ec);
+  }
+}
+
+}  // namespace
+
+PrefStore::PrefStore() = default;
+
+PrefStore::~PrefStore() {
+  // One last chance for values that could not be saved when they were written.
+  if (disk_)
+    for (const std::string& key : unsaved_) commit(key, values_.find(key)->second);
+}
+
+std::unique_ptr<PrefStore> PrefStore::inMemory() {
+  return std::unique_ptr<PrefStore>(new PrefStore());
+}
+
+void PrefStore::report(std::string_view text) const {
+  if (trace_) trace_("error prefs store: " + std::string(text));
+}
+
+// ---- Opening ----------------------------------------------------------------------------------
+
+std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, int busyTimeoutMs) {
+  std::unique_ptr<PrefStore> store(new PrefStore());
+  store->trace_ = std::move(trace);
+  const fs::path file = dir / "prefs.db";
+  const fs::path backup = dir / "prefs.db.bak";
+  const std::string lost = "; progress is kept for this run only";
+
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    store->report("cannot create the data directory " + dir.string() + " (" + ec.message() + ")" +
+                  lost);
+    return store;
+  }
+
+  removeStaleCopies(dir);
+
+  // 1. Check the file that is there. Anything that stops us reading it whole counts as damage;
+  // so does a file that vanished or was emptied while a backup remembers more.
+  std::string why;
+  std::string damage;
+  store::Connection conn;
+  const bool hasBackup = fs::exists(backup, ec);
+  const bool hasFile = fs::exists(file, ec);
+  if (!hasFile) {
+    if (hasBackup) damage = "the file is missing";
+  } else if (isEmptyFile(file)) {
+    if (hasBackup) damage = "the file is empty";
+  } else {
+    conn = store::openDatabase(file, false, busyTimeoutMs, &why);
+    damage = conn ? store::integrityProblem(conn.db) : why;
+  }
+
+  // 2. Recover: keep the damaged file, put the last good backup in its place.
+  bool refreshBackup = true;
+  if (!damage.empty()) {
+    conn.close();
+    std::string message = file.string() + " is damaged (" + damage + "); ";
+    if (hasFile) {
+      fs::path moved = store::moveAside(file, &why);
+      if (moved.empty()) {
+        store->report(message + "it cannot be moved aside (" + why + ")" + lost);
+        return store;
+      }
+      message += "moved it to " + moved.string() + "; ";
+    }
+    if (!hasBackup) {
+      message += "there is no backup; starting with an empty store";
+    } else {
+      store::Connection old = store::openDatabase(backup, false, busyTimeoutMs, &why);
+      std::string bad = old ? store::integrityProblem(old.db) : why;
+      if (bad.empty()) {
+        why = store::copyDatabase(old.db, file, busyTimeoutMs);
+        if (why.empty()) {
+          message += "restored the last good backup " + backup.string();
+        } else {
+          // The backup is still good: it must survive until a later start can restore it.
+          refreshBackup = false;
+          message += "the backup " + backup.string() + " cannot be restored (" + why +
+                     "); starting with an empty store";
+        }
+      } else {
+        old.close();
+        message += "the backup " + backup.string() + " is damaged too (" + bad + ")";
+        fs::path moved = store::moveAside(backup, &why);
+        if (!moved.empty()) message += ", moved it to " + moved.string();
+        else refreshBackup = false;
+        message += "; starting with an empty store";
+      }
+    }
+    store->report(message);
+  }
+
+  // 3. Open (or create) the live file in the mode that makes each commit durable.
+  if (!conn) conn = store::openDatabase(file, true, busyTimeoutMs, &why);
+  if (!conn) {
+    store->report("cannot open " + file.string() + " (" + why + ")" + lost);
+    return store;
+  }
+  for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSchema}) {
+    why = store::exec(conn.db, sql);
+    if (!why.empty()) {
+      store->report("cannot prepare " + file.string() + " (" + why + ")" + lost);
+      return store;
+    }
+  }
+
+  // 4. Load the table. An edited file may hold values no writer stores; clamp or skip them.
+  sqlite3_stmt* select = nullptr;
+  if (sqlite3_prepare_v2(conn.db, "SELECT key, value FROM prefs", -1, &select, nullptr) !=
+      SQLITE_OK) {
+    store->report("cannot read " + file.string() + " (" + sqlite3_errmsg(conn.db) + ")" + lost);
+    return store;
+  }
+  int rc;
+  while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+    if (sqlite3_column_type(select, 0) == SQLITE_NULL) {
+      store->report(file.string() + " holds a row without a key; ignored");
+      continue;
+    }
+    const void* bytes = sqlite3_column_blob(select, 0);
+    std::string key(static_cast<const char*>(bytes ? bytes : ""),
+                    static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+    int type = sqlite3_column_type(select, 1);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+      store->report(file.string() + " holds a value of " + printable(key) +
+                    " that is not a number; the key reads as absent");
+      continue;
+    }
+    double asReal = sqlite3_column_double(select, 1);
+    int64_t raw = sqlite3_column_int64(select, 1);
+    constexpr int64_t lo = std::numeric_limits<int32_t>::min();
+    constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+    int32_t value;
+    if (type == SQLITE_FLOAT ? (asReal < double(lo) || asReal > double(hi)) : (raw < lo || raw > hi)) {
+      value = (type == SQLITE_FLOAT ? asReal < 0 : raw < 0) ? int32_t(lo) : int32_t(hi);
+      store->report(file.string() + " holds " + printable(key) + " = " +
+                    (type == SQLITE_FLOAT ? std::to_string(asReal) : std::to_string(raw)) +
+                    ", beyond the 32-bit range; clamped to " + std::to_string(value));
+    } else {
+      value = static_cast<int32_t>(type == SQLITE_FLOAT ? static_cast<int64_t>(asReal) : raw);
+      if (type == SQLITE_FLOAT && double(value) != asReal)
+        store->report(file.string() + " holds " + printable(key) + " = " + std::to_string(asReal) +
+                      ", not a whole number; read as " + std::to_string(value));
+    }
+    store->values_.insert_or_assign(std::move(key), value);
+  }
+  sqlite3_finalize(select);
+  if (rc != SQLITE_DONE) {
+    store->report("cannot read " + file.string() + " (" + sqlite3_errmsg(conn.db) + ")" + lost);
+    return store;
+  }
+
+  // 5. The file is sound: it becomes the last good backup.
+  if (refreshBackup) {
+    why = store::copyDatabase(conn.db, backup, busyTimeoutMs);
+    if (!why.empty())
+      store->report("cannot refresh the backup " + backup.string() + " (" + why + ")");
+  }
+
+  // 6. The one write statement, prepared once and bound for every write.
+  auto disk = std::make_unique<Disk>();
+  if (sqlite3_prepare_v3(conn.db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &disk->upsert,
+                         nullptr) != SQLITE_OK) {
+    store->report("cannot prepare writes to " + file.string() + " (" + sqlite3_errmsg(conn.db) +
+                  ")" + lost);
+    return store;
+  }
+  disk->conn = std::move(conn);
+  disk->file = file;
+  store->disk_ = std::move(disk);
+  return store;
+}
+
+// ---- Reads ------------------------------------------------------------------------------------
+
+int32_t PrefStore::get(std::string_view key, int32_t def) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? def : it->second;
+}
+
+bool PrefStore::has(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+std::vector<std::pair<std::string, int32_t>> PrefStore::sorted() const {
+  std::vector<std::pair<std::string, int32_t>> out(values_.begin(), values_.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// ---- Writes -----------------------------------------------------------------------------------
+
+bool PrefStore::commit(std::string_view key, int32_t value) {
+  sqlite3_stmt* st = disk_->upsert;
+  // An empty view may have no data pointer, and a null pointer would bind SQL NULL.
+  sqlite3_bind_text(st, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()),
+                    SQLITE_STATIC);
+  sqlite3_bind_int(st, 2, value);
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return rc == SQLITE_DONE;
+}
+
+void PrefStore::set(std::string_view key, int32_t value) {
+  auto it = values_.find(key);
+  if (it == values_.end()) values_.emplace(std::string(key), value);
+  else it->second = value;
+  if (!disk_) return;
+
+  auto pending = std::find(unsaved_.begin(), unsaved_.end(), key);
+  if (!commit(key, value)) {
+    if (pending == unsaved_.end()) unsaved_.emplace_back(key);
+    report("cannot save " + printable(key) + " = " + std::to_string(value) + " to " +
+           disk_->file.string() + " (" + sqlite3_errmsg(disk_->conn.db) +
+           "); the value is kept for this run and saved with the next write that succeeds");
+    return;
+  }
+  if (pending != unsaved_.end()) unsaved_.erase(pending);
+  // The file works again: save what earlier failures kept only in memory.
+  while (!unsaved_.empty() && commit(unsaved_.back(), values_.find(unsaved_.back())->second))
+    unsaved_.pop_back();
+}
+
+}  // namespace vk
