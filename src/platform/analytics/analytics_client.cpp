@@ -46,6 +46,7 @@ bool writeAll(int fd, const std::string& line) {
   while (done < line.size()) {
     ssize_t n = ::write(fd, line.data() + done, line.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
@@ -58,25 +59,7 @@ AnalyticsClient::AnalyticsClient(std::filesystem::path dir, TraceFn trace)
     : file_(std::move(dir) / "analytics.jsonl"), trace_(std::move(trace)),
       session_(randomSession()) {}
 
-AnalyticsClient::~AnalyticsClient() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool AnalyticsClient::ensureOpen(std::string* why) {
-  if (fd_ >= 0) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
-  fd_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    *why = "cannot open " + file_.string() + " (" + std::strerror(errno) + ")";
-    return false;
-  }
-  return true;
-}
-
 void AnalyticsClient::fail(const std::string& why) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;  // the next event opens the file afresh: the disk may have room again
   if (failing_) return;
   failing_ = true;
   if (trace_) trace_("error analytics: " + why + "; events are dropped until it can be written");
@@ -89,10 +72,17 @@ void AnalyticsClient::logEvent(std::string_view name) {
         {"event", std::string(name)}, {"time", utcNow()}, {"session", session_}};
     // Names come from the game's own words, but a name that is not UTF-8 must still give JSON.
     std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    std::string why;
-    if (!ensureOpen(&why)) return fail(why);
-    if (!writeAll(fd_, line))
-      return fail("cannot write " + file_.string() + " (" + std::strerror(errno) + ")");
+    // Opened per event: events are a few per level, and a log that was moved, deleted or has
+    // room again is picked up by the very next event.
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("cannot open " + file_.string() + " (" + std::strerror(errno) + ")");
+    bool written = writeAll(fd, line);
+    int writeErrno = errno;
+    ::close(fd);
+    if (!written)
+      return fail("cannot write " + file_.string() + " (" + std::strerror(writeErrno) + ")");
     failing_ = false;
   } catch (const std::exception& e) {
     fail(std::string("cannot log an event (") + e.what() + ")");

@@ -5,8 +5,8 @@
 // The session id is 128 random bits in hex, drawn once per client (one client serves a run).
 //
 // Invariants:
-// - Every event reaches the file with a single write(2) on an O_APPEND descriptor, so each line
-//   is whole and lines of two processes never interleave; nothing is buffered in the process.
+// - Every event reaches the file with one write(2) on an O_APPEND descriptor opened for it, so
+//   each line is whole, lines of two processes never interleave, and nothing waits in a buffer.
 // - Logging never throws and never stops the game. A log that cannot be opened or written costs
 //   one "error ..." trace line per failure streak; the client tries again at the next event, and
 //   the first event that is written ends the streak.
@@ -23,7 +23,6 @@ namespace vk {
 class AnalyticsClient {
  public:
   AnalyticsClient(std::filesystem::path dir, TraceFn trace);
-  ~AnalyticsClient();
   AnalyticsClient(const AnalyticsClient&) = delete;
   AnalyticsClient& operator=(const AnalyticsClient&) = delete;
 
@@ -32,13 +31,11 @@ class AnalyticsClient {
   const std::string& session() const { return session_; }
 
  private:
-  bool ensureOpen(std::string* why);
   void fail(const std::string& why);
 
   std::filesystem::path file_;
   TraceFn trace_;
   std::string session_;
-  int fd_ = -1;
   bool failing_ = false;  // an error line was written and no event has been written since
 };
 
