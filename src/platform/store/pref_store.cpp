@@ -165,7 +165,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
     store->report("cannot open " + file.string() + " (" + why + ")" + lost);
     return store;
   }
-  for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSchema}) {
+  for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA wal_autocheckpoint=100", kSchema}) {
     why = store::exec(conn.db, sql);
     if (!why.empty()) {
       store->report("cannot prepare " + file.string() + " (" + why + ")" + lost);
