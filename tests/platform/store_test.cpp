@@ -180,7 +180,8 @@ pid_t spawnWriter(const fs::path& dir, int ackFd, Body body) {
     Trace trace;
     auto store = PrefStore::open(dir, trace.fn());
     if (!trace.errors().empty()) {
-      (void)!::write(ackFd, "E", 1);
+      std::string report = "E" + trace.errors()[0] + "\n";
+      (void)!::write(ackFd, report.data(), report.size());
       ::_exit(3);
     }
     body(*store, ackFd);
@@ -423,8 +424,9 @@ TEST(PrefStoreDisk, TwoProcessesWritingAtOnceLoseNothing) {
     ::waitpid(c, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
-  char sink;
-  EXPECT_EQ(::read(fds[0], &sink, 1), 0) << "a writer reported an error";
+  char report[512];
+  ssize_t got = ::read(fds[0], report, sizeof report);
+  EXPECT_EQ(got, 0) << "a writer reported: " << std::string(report, size_t(std::max<ssize_t>(got, 0)));
   ::close(fds[0]);
 
   EXPECT_EQ(integrity(dir.path / "prefs.db"), "ok");
@@ -501,7 +503,8 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
     char buf[4096];
     for (ssize_t got; (got = ::read(fds[0], buf, sizeof buf)) > 0;) acks.append(buf, size_t(got));
     ::close(fds[0]);
-    ASSERT_EQ(acks.find('E'), std::string::npos) << "round " << round << ": the child's start-up failed";
+    ASSERT_EQ(acks.find('E'), std::string::npos)
+        << "round " << round << ": the child's start-up failed: " << acks.substr(acks.find('E'));
 
     for (size_t i = 0; i < acks.size(); ++i, ++n) {
       auto [key, value] = nextWrite(model, n);

@@ -42,12 +42,20 @@ Connection openDatabase(const fs::path& file, bool create, int busyTimeoutMs, st
   return c;
 }
 
-std::string exec(sqlite3* db, const char* sql) {
-  char* msg = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK) return {};
-  std::string why = msg ? msg : sqlite3_errmsg(db);
-  sqlite3_free(msg);
-  return why;
+std::string exec(sqlite3* db, const char* sql, int busyTimeoutMs) {
+  // Switching a fresh file to WAL while another process does the same answers "locked" at once,
+  // without waiting in the busy handler; such a statement is simply tried again.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+  for (;;) {
+    char* msg = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+    if (rc == SQLITE_OK) return {};
+    std::string why = msg ? msg : sqlite3_errmsg(db);
+    sqlite3_free(msg);
+    bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+    if (!busy || std::chrono::steady_clock::now() > deadline) return why;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 std::string integrityProblem(sqlite3* db) {

@@ -33,8 +33,9 @@ Connection openDatabase(const std::filesystem::path& file, bool create, int busy
 // Runs SQLite's full integrity check. Empty when the file is sound, else what is wrong.
 std::string integrityProblem(sqlite3* db);
 
-// Runs one statement without results. Empty on success, else SQLite's message.
-std::string exec(sqlite3* db, const char* sql);
+// Runs one statement, ignoring its rows, trying again while the file is locked for up to
+// busyTimeoutMs. Empty on success, else SQLite's message.
+std::string exec(sqlite3* db, const char* sql, int busyTimeoutMs);
 
 // Copies the main database of FROM to the file TO through the backup API, atomically.
 // Empty on success, else what went wrong (TO is then left as it was).

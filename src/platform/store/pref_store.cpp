@@ -166,7 +166,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
     return store;
   }
   for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA wal_autocheckpoint=100", kSchema}) {
-    why = store::exec(conn.db, sql);
+    why = store::exec(conn.db, sql, busyTimeoutMs);
     if (!why.empty()) {
       store->report("cannot prepare " + file.string() + " (" + why + ")" + lost);
       return store;
@@ -264,6 +264,12 @@ bool PrefStore::commit(std::string_view key, int32_t value) {
                     SQLITE_STATIC);
   sqlite3_bind_int(st, 2, value);
   int rc = sqlite3_step(st);
+  // Another process's commit landed between our snapshot and our write lock; this answer comes
+  // without the busy wait, and the statement can simply run again on the newer snapshot.
+  for (int tries = 0; rc == SQLITE_BUSY_SNAPSHOT && tries < 100; ++tries) {
+    sqlite3_reset(st);
+    rc = sqlite3_step(st);
+  }
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
   return rc == SQLITE_DONE;
