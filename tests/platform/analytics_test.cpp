@@ -8,7 +8,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,6 +49,21 @@ std::vector<std::string> readLines(const fs::path& p) {
   return out;
 }
 
+// Matches TEXT against PATTERN, where 'd' is a decimal digit, 'x' a lower-case hex digit, and
+// any other character stands for itself.
+bool shaped(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    bool digit = c >= '0' && c <= '9';
+    if (pattern[i] == 'd' ? !digit
+        : pattern[i] == 'x' ? !(digit || (c >= 'a' && c <= 'f'))
+                            : c != pattern[i])
+      return false;
+  }
+  return true;
+}
+
 TEST(AnalyticsClient, AppendsOneWellFormedLinePerEvent) {
   TempDir dir;
   const std::vector<std::string> names = {"LevelStart0", "2xreward12",
@@ -68,9 +82,7 @@ TEST(AnalyticsClient, AppendsOneWellFormedLinePerEvent) {
 
   auto lines = readLines(dir.path / "analytics.jsonl");
   ASSERT_EQ(lines.size(), names.size());
-  const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
-  const std::regex hex128("[0-9a-f]{32}");
-  EXPECT_TRUE(std::regex_match(session, hex128)) << session;
+  EXPECT_TRUE(shaped(session, std::string(32, 'x'))) << session;
   const std::time_t now = std::time(nullptr);
   for (size_t i = 0; i < lines.size(); ++i) {
     auto j = nlohmann::json::parse(lines[i]);
@@ -78,7 +90,7 @@ TEST(AnalyticsClient, AppendsOneWellFormedLinePerEvent) {
     EXPECT_EQ(j.at("event"), names[i]);
     EXPECT_EQ(j.at("session"), session);
     std::string time = j.at("time");
-    EXPECT_TRUE(std::regex_match(time, iso)) << time;
+    EXPECT_TRUE(shaped(time, "dddd-dd-ddTdd:dd:dd.dddZ")) << time;
     std::tm tm{};
     ASSERT_NE(strptime(time.c_str(), "%Y-%m-%dT%H:%M:%S", &tm), nullptr);
     EXPECT_LE(std::abs(double(timegm(&tm) - now)), 60.0) << time << " is not wall-clock UTC";

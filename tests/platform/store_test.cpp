@@ -391,6 +391,7 @@ TEST(PrefStoreDisk, FailedWriteIsKeptInMemoryAndSavedLater) {
   ASSERT_EQ(trace.errors().size(), 2u);
   EXPECT_NE(trace.errors()[0].find("cannot save \"coin_collect\" = 900"), std::string::npos)
       << trace.errors()[0];
+  EXPECT_NE(trace.errors()[0].find("locked"), std::string::npos) << trace.errors()[0];
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
 
