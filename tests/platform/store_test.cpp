@@ -528,6 +528,32 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
   RecordProperty("landed_in_flight", landedInFlight);
 }
 
+// ---- Through the game ---------------------------------------------------------------------------
+
+// Runs `varnok run` on SCRIPT with DIR as its data directory; the exit status.
+int runGame(const fs::path& dir, const std::string& script) {
+  fs::path file = dir / "script.vks";
+  writeFile(file, script);
+  std::string cmd = std::string(VARNOK_BIN) + " run '" + file.string() + "' --seed 1 --data-dir '" +
+                    (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() + "'";
+  return std::system(cmd.c_str());
+}
+
+TEST(PrefStoreGame, ProgressOutlivesTheRunAndADamagedFile) {
+  TempDir dir;
+  ASSERT_EQ(runGame(dir.path, "pref coin_collect 700\npref LevelPlayed 3\nframes 1\n"), 0);
+  ASSERT_EQ(runGame(dir.path, "frames 1\nexpect pref coin_collect 700\n"), 0)
+      << readFile(dir.path / "trace.txt");
+  notADatabase(dir.path / "data" / "prefs.db");
+  EXPECT_EQ(runGame(dir.path,
+                    "frames 1\n"
+                    "expect trace \"error prefs store: .*prefs.db is damaged .file is not a database.;"
+                    " moved it to .*prefs.db.damaged-.*; restored the last good backup .*\"\n"
+                    "expect pref coin_collect 700\nexpect pref LevelPlayed 3\n"),
+            0)
+      << readFile(dir.path / "trace.txt");
+}
+
 // ---- Saturating coin arithmetic -----------------------------------------------------------------
 
 TEST(Saturating, StopsAtTheBoundsInsteadOfWrapping) {
