@@ -235,6 +235,10 @@ void scribbledPage(const fs::path& f) {  // header intact, a table page overwrit
   writeFile(f, bytes);
 }
 void emptied(const fs::path& f) { writeFile(f, ""); }
+void foreignTable(const fs::path& f) {  // sound to SQLite, but not a table the store can use
+  fs::remove(f);
+  sql(f, "CREATE TABLE prefs (name TEXT, amount REAL); INSERT INTO prefs VALUES ('coins', 1.5)");
+}
 void removed(const fs::path& f) { fs::remove(f); }
 
 // Two sessions: the first writes the player's state, the second start backs it up.
@@ -299,6 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Store, PrefStoreDamage,
                          ::testing::Values(Damage{"Garbage", garbage}, Damage{"Truncated", truncated},
                                            Damage{"NotADatabase", notADatabase},
                                            Damage{"ScribbledPage", scribbledPage},
+                                           Damage{"ForeignTable", foreignTable},
                                            Damage{"Empty", emptied}, Damage{"Missing", removed}),
                          [](const auto& p) { return std::string(p.param.name); });
 

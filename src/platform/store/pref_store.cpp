@@ -86,6 +86,56 @@ void PrefStore::report(std::string_view text) const {
 
 // ---- Opening ----------------------------------------------------------------------------------
 
+namespace {
+
+// What stops FILE from serving as the store, or empty when nothing does. A file that passes
+// SQLite's check but whose prefs table has another shape (an edited or foreign file) counts too:
+// the store could neither read nor write it.
+std::string problemWith(sqlite3* db) {
+  std::string problem = store::integrityProblem(db);
+  if (!problem.empty()) return problem;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
+                         -1, &st, nullptr) != SQLITE_OK)
+    return sqlite3_errmsg(db);
+  bool hasTable = sqlite3_step(st) == SQLITE_ROW;
+  sqlite3_finalize(st);
+  if (!hasTable) return {};  // a crash before the table was made: it is simply created
+  for (const char* sql : {"SELECT key, value FROM prefs", kUpsert}) {
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+      return std::string("its prefs table has another shape: ") + sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+  }
+  return {};
+}
+
+// Turns one stored value into an int32. Files the game wrote hold only int32; an edited one may
+// hold anything, so NOTE explains what was made of it. False when the value is not a number.
+bool readValue(sqlite3_stmt* row, int col, int32_t* value, std::string* note) {
+  constexpr int64_t lo = std::numeric_limits<int32_t>::min();
+  constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+  switch (sqlite3_column_type(row, col)) {
+    case SQLITE_INTEGER: {
+      int64_t raw = sqlite3_column_int64(row, col);
+      *value = static_cast<int32_t>(std::clamp(raw, lo, hi));
+      if (raw != *value)
+        *note = std::to_string(raw) + ", beyond the 32-bit range; clamped to " + std::to_string(*value);
+      return true;
+    }
+    case SQLITE_FLOAT: {  // SQLite stores no NaN, so every real compares
+      double raw = sqlite3_column_double(row, col);
+      *value = raw <= double(lo) ? int32_t(lo) : raw >= double(hi) ? int32_t(hi) : int32_t(raw);
+      if (raw != double(*value))
+        *note = std::to_string(raw) + ", not a 32-bit whole number; read as " + std::to_string(*value);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, int busyTimeoutMs) {
   std::unique_ptr<PrefStore> store(new PrefStore());
   store->trace_ = std::move(trace);
@@ -100,10 +150,9 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
                   lost);
     return store;
   }
-
   removeStaleCopies(dir);
 
-  // 1. Check the file that is there. Anything that stops us reading it whole counts as damage;
+  // 1. Check the file that is there. Anything that stops us using it whole counts as damage;
   // so does a file that vanished or was emptied while a backup remembers more.
   std::string why;
   std::string damage;
@@ -116,7 +165,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
     if (hasBackup) damage = "the file is empty";
   } else {
     conn = store::openDatabase(file, false, busyTimeoutMs, &why);
-    damage = conn ? store::integrityProblem(conn.db) : why;
+    damage = conn ? problemWith(conn.db) : why;
   }
 
   // 2. Recover: keep the damaged file, put the last good backup in its place.
@@ -136,36 +185,35 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
       message += "there is no backup; starting with an empty store";
     } else {
       store::Connection old = store::openDatabase(backup, false, busyTimeoutMs, &why);
-      std::string bad = old ? store::integrityProblem(old.db) : why;
-      if (bad.empty()) {
-        why = store::copyDatabase(old.db, file, busyTimeoutMs);
-        if (why.empty()) {
-          message += "restored the last good backup " + backup.string();
-        } else {
-          // The backup is still good: it must survive until a later start can restore it.
-          refreshBackup = false;
-          message += "the backup " + backup.string() + " cannot be restored (" + why +
-                     "); starting with an empty store";
-        }
+      std::string bad = old ? problemWith(old.db) : why;
+      if (bad.empty()) why = store::copyDatabase(old.db, file, busyTimeoutMs);
+      if (bad.empty() && why.empty()) {
+        message += "restored the last good backup " + backup.string();
+      } else if (bad.empty()) {
+        refreshBackup = false;  // still good: a later start may restore it
+        message += "the backup " + backup.string() + " cannot be restored (" + why +
+                   "); starting with an empty store";
       } else {
         old.close();
         message += "the backup " + backup.string() + " is damaged too (" + bad + ")";
         fs::path moved = store::moveAside(backup, &why);
-        if (!moved.empty()) message += ", moved it to " + moved.string();
-        else refreshBackup = false;
+        if (moved.empty()) refreshBackup = false;  // never overwrite what could not be kept
+        else message += ", moved it to " + moved.string();
         message += "; starting with an empty store";
       }
     }
     store->report(message);
   }
 
-  // 3. Open (or create) the live file in the mode that makes each commit durable.
+  // 3. Open (or create) the live file in the mode that makes each commit durable. A short WAL
+  // is overwritten in place rather than grown, so a commit costs about one bare sync.
   if (!conn) conn = store::openDatabase(file, true, busyTimeoutMs, &why);
   if (!conn) {
     store->report("cannot open " + file.string() + " (" + why + ")" + lost);
     return store;
   }
-  for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA wal_autocheckpoint=100", kSchema}) {
+  for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                          "PRAGMA wal_autocheckpoint=100", kSchema}) {
     why = store::exec(conn.db, sql, busyTimeoutMs);
     if (!why.empty()) {
       store->report("cannot prepare " + file.string() + " (" + why + ")" + lost);
@@ -173,15 +221,10 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
     }
   }
 
-  // 4. Load the table. An edited file may hold values no writer stores; clamp or skip them.
+  // 4. Load the table.
   sqlite3_stmt* select = nullptr;
-  if (sqlite3_prepare_v2(conn.db, "SELECT key, value FROM prefs", -1, &select, nullptr) !=
-      SQLITE_OK) {
-    store->report("cannot read " + file.string() + " (" + sqlite3_errmsg(conn.db) + ")" + lost);
-    return store;
-  }
-  int rc;
-  while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+  int rc = sqlite3_prepare_v2(conn.db, "SELECT key, value FROM prefs", -1, &select, nullptr);
+  while (select && (rc = sqlite3_step(select)) == SQLITE_ROW) {
     if (sqlite3_column_type(select, 0) == SQLITE_NULL) {
       store->report(file.string() + " holds a row without a key; ignored");
       continue;
@@ -189,32 +232,18 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
     const void* bytes = sqlite3_column_blob(select, 0);
     std::string key(static_cast<const char*>(bytes ? bytes : ""),
                     static_cast<size_t>(sqlite3_column_bytes(select, 0)));
-    int type = sqlite3_column_type(select, 1);
-    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+    int32_t value = 0;
+    std::string note;
+    if (!readValue(select, 1, &value, &note)) {
       store->report(file.string() + " holds a value of " + printable(key) +
                     " that is not a number; the key reads as absent");
       continue;
     }
-    double asReal = sqlite3_column_double(select, 1);
-    int64_t raw = sqlite3_column_int64(select, 1);
-    constexpr int64_t lo = std::numeric_limits<int32_t>::min();
-    constexpr int64_t hi = std::numeric_limits<int32_t>::max();
-    int32_t value;
-    if (type == SQLITE_FLOAT ? (asReal < double(lo) || asReal > double(hi)) : (raw < lo || raw > hi)) {
-      value = (type == SQLITE_FLOAT ? asReal < 0 : raw < 0) ? int32_t(lo) : int32_t(hi);
-      store->report(file.string() + " holds " + printable(key) + " = " +
-                    (type == SQLITE_FLOAT ? std::to_string(asReal) : std::to_string(raw)) +
-                    ", beyond the 32-bit range; clamped to " + std::to_string(value));
-    } else {
-      value = static_cast<int32_t>(type == SQLITE_FLOAT ? static_cast<int64_t>(asReal) : raw);
-      if (type == SQLITE_FLOAT && double(value) != asReal)
-        store->report(file.string() + " holds " + printable(key) + " = " + std::to_string(asReal) +
-                      ", not a whole number; read as " + std::to_string(value));
-    }
+    if (!note.empty()) store->report(file.string() + " holds " + printable(key) + " = " + note);
     store->values_.insert_or_assign(std::move(key), value);
   }
   sqlite3_finalize(select);
-  if (rc != SQLITE_DONE) {
+  if (rc != SQLITE_DONE) {  // a failed prepare leaves rc as its error, never DONE
     store->report("cannot read " + file.string() + " (" + sqlite3_errmsg(conn.db) + ")" + lost);
     return store;
   }
