@@ -2,21 +2,24 @@
 
 #include <memory>
 
+#include "platform/analytics/analytics_client.h"
 #include "platform/engine/engine_core.h"
 
 namespace vk {
 
 namespace {
-// Every engine gets its service at start, so a gameplay scene never has to set one up.
+// Every engine gets its service at start, bound to its data directory: one client (one session id)
+// per run. Without a data directory (unit tests) events are traced and go nowhere else.
 const bool installed = [] {
   Engine::addStartupHook([](Engine& e) {
     auto s = std::make_shared<AnalyticsService>();
     TraceFn trace = e.traceFn();
-    s->log = [trace](std::string_view name) {
-      std::string line = "analytics ";
-      line += name;
-      trace(line);
-    };
+    if (e.options().dataDir.empty()) {
+      s->log = [trace](std::string_view name) { trace("analytics " + std::string(name)); };
+    } else {
+      auto client = std::make_shared<AnalyticsClient>(e.options().dataDir, trace);
+      s->log = [client](std::string_view name) { client->logEvent(name); };
+    }
     e.installService(s);
   });
   return true;
