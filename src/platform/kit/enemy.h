@@ -29,7 +29,7 @@ class EnemyCharacter : public Component {
   float turnSpeed = 180;       // degrees per second
   float eyeHeight = 1.6f;
   float fireInterval = 1.5f;   // seconds between shots
-  float shotDamage = 3;
+  float shotDamage = 2;
   float accuracy = 0.4f;       // chance that a shot hits
   uint32_t sightMask = 8193;   // what blocks sight and shots
   ObjRef voice;                // the enemy's voice sound; stopping it hides this object
