@@ -5,6 +5,7 @@
 #include "platform/kit/player_input.h"
 #include "platform/kit/player_weapons.h"
 #include "platform/kit/weapon.h"
+#include "platform/ui/ui.h"
 
 namespace vk {
 
@@ -14,7 +15,11 @@ void FpsPlayer::onCreate() {
 }
 
 void FpsPlayer::onUpdate() {
-  if (dead) return;
+  if (dead) {
+    if (Image* fade = fadeImage.get())
+      fade->alpha = deathFade > 0 ? std::clamp(float(gameTime() - diedAt_) / deathFade, 0.0f, 1.0f) : 1.0f;
+    return;
+  }
   PlayerInput& in = playerInput();
   float dt = deltaTime();
   Transform& t = transform();
@@ -50,6 +55,7 @@ void FpsPlayer::applyDamage(float amount) {
   hitPoints -= amount;
   if (hitPoints > 0) return;
   dead = true;
+  diedAt_ = gameTime();
   if (deathSound) deathSound->setActive(true);
   invoke("deathFaded", deathFade);
 }
@@ -68,6 +74,7 @@ void FpsPlayer::describe(ClassBuilder<FpsPlayer>& c) {
       .field("deathFade", &FpsPlayer::deathFade)
       .field("cameraObject", &FpsPlayer::cameraObject)
       .field("deathSound", &FpsPlayer::deathSound)
+      .field("fadeImage", &FpsPlayer::fadeImage)
       .field("weapons", &FpsPlayer::weapons)
       .field("heldWeapon", &FpsPlayer::heldWeapon)
       .field("onDeath", &FpsPlayer::onDeath)

@@ -2,8 +2,9 @@
 // camera, the weapon rig. It walks, turns and jumps from PlayerInput, keeps hit points, takes
 // damage from enemies and dies once.
 //
-// Death: the death sound object is shown at once; `onDeath` fires when the death fade
-// (`deathFade` seconds of the game clock) is over, and the scene binds the failure panel to it.
+// Death: the death sound object is shown at once and the view fades to black (`fadeImage`, a
+// full-screen image whose alpha rises from 0 to 1); `onDeath` fires when the fade (`deathFade`
+// seconds of the game clock) is over, and the scene binds the failure panel to it.
 // After death the player ignores input and further damage.
 #pragma once
 
@@ -11,6 +12,7 @@
 
 namespace vk {
 
+class Image;
 class Weapon;
 class PlayerWeapons;
 
@@ -27,6 +29,7 @@ class FpsPlayer : public Component {
   float deathFade = 1.5f;   // seconds from death to `onDeath`
   ObjRef cameraObject;      // child that pitches; the weapon rig hangs below it
   ObjRef deathSound;        // shown when the player dies
+  Ref<Image> fadeImage;     // the death fade's full-screen image; none: no fade drawn
   Ref<PlayerWeapons> weapons;
   Ref<Weapon> heldWeapon;   // absent when unarmed; PlayerWeapons keeps it in step
   SceneEvent<> onDeath;
@@ -46,6 +49,7 @@ class FpsPlayer : public Component {
   float verticalSpeed_ = 0;
   float groundY_ = 0;
   bool grounded_ = true;
+  double diedAt_ = 0;
 };
 
 }  // namespace vk

@@ -14,6 +14,7 @@
 #include "platform/kit/send_message.h"
 #include "platform/kit/slow_motion.h"
 #include "platform/kit/weapon.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -210,7 +211,8 @@ TEST_F(KitTest, AWeaponFiresWithinItsRateAndMagazineThenReloads) {
 TEST_F(KitTest, ThePlayerDiesOnceAndItsDeathEventFollowsTheFade) {
   load(R"({"name": "Kit", "objects": [
     {"name": "Controller", "components": [{"type": "KillRecorder", "voice": "Player", "body": "Player", "enemy": "Player"}]},
-    {"name": "Player", "components": [{"type": "FpsPlayer", "hitPoints": 10, "deathFade": 1,
+    {"name": "Fade", "components": [{"type": "Image", "alpha": 0}]},
+    {"name": "Player", "components": [{"type": "FpsPlayer", "hitPoints": 10, "deathFade": 1, "fadeImage": "Fade",
        "onDeath": [{"object": "Controller", "method": "deathEvent"}]}]}]})");
   auto& p = on<vk::FpsPlayer>("Player");
   p.applyDamage(4);
@@ -218,7 +220,9 @@ TEST_F(KitTest, ThePlayerDiesOnceAndItsDeathEventFollowsTheFade) {
   p.applyDamage(6);
   EXPECT_TRUE(p.dead);
   p.die();
-  frames(9);
+  frames(6);
+  EXPECT_NEAR(on<vk::Image>("Fade").alpha, 0.5f, 0.11f);
+  frames(3);
   EXPECT_TRUE(events().empty());
   frames(3);
   EXPECT_EQ(events().size(), 1u);
