@@ -111,11 +111,11 @@ Table sortedCopy(Table t) {
   return t;
 }
 
+// A store that fails the test on any error line, at its start or later.
 std::unique_ptr<PrefStore> openQuiet(const fs::path& dir) {
-  Trace trace;
-  auto store = PrefStore::open(dir, trace.fn());
-  EXPECT_TRUE(trace.errors().empty()) << trace.errors().front();
-  return store;
+  return PrefStore::open(dir, [](std::string_view line) {
+    if (line.rfind("error ", 0) == 0) ADD_FAILURE() << line;
+  });
 }
 
 // ---- Reads and writes, the same on disk and in memory -------------------------------------------
