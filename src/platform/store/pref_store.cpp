@@ -221,6 +221,9 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
     }
   }
 
+  // A new file's name must survive a power cut as surely as the rows written into it.
+  if (!hasFile) store::syncDirectory(dir);
+
   // 4. Load the table.
   sqlite3_stmt* select = nullptr;
   int rc = sqlite3_prepare_v2(conn.db, "SELECT key, value FROM prefs", -1, &select, nullptr);
