@@ -35,9 +35,8 @@ struct BenchDir {
 // The keys a real installation holds.
 const std::vector<std::string>& gameKeys() {
   static const std::vector<std::string> keys = {
-      "LevelPlayed", "LevelPosition", "coin_collect", "CurrentPlayer", "GunAdCount", "Sound",
-      "levelNumber", "LoadedLevel",   "Player1",      "Player2",       "Player3",    "Player4",
-      "Player5",     "Player6"};
+      "LevelPlayed", "LevelPosition", "coin_collect", "CurrentPlayer", "GunAdCount", "Sound",   "levelNumber",
+      "LoadedLevel", "Player1",       "Player2",      "Player3",       "Player4",    "Player5", "Player6"};
   return keys;
 }
 

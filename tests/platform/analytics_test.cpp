@@ -1,12 +1,12 @@
 // The analytics client: one well-formed JSON line and one trace line per event, and a log that
 // cannot be written costs one error line per failure streak, never the game.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -56,9 +56,7 @@ bool shaped(const std::string& text, const std::string& pattern) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     bool digit = c >= '0' && c <= '9';
-    if (pattern[i] == 'd' ? !digit
-        : pattern[i] == 'x' ? !(digit || (c >= 'a' && c <= 'f'))
-                            : c != pattern[i])
+    if (pattern[i] == 'd' ? !digit : pattern[i] == 'x' ? !(digit || (c >= 'a' && c <= 'f')) : c != pattern[i])
       return false;
   }
   return true;
@@ -66,8 +64,7 @@ bool shaped(const std::string& text, const std::string& pattern) {
 
 TEST(AnalyticsClient, AppendsOneWellFormedLinePerEvent) {
   TempDir dir;
-  const std::vector<std::string> names = {"LevelStart0", "2xreward12",
-                                          "quote\" back\\slash\nline\x01", ""};
+  const std::vector<std::string> names = {"LevelStart0", "2xreward12", "quote\" back\\slash\nline\x01", ""};
   Trace trace;
   std::string session;
   {

@@ -2,6 +2,7 @@
 // damaged files, several processes on one store, run-time write failures, edited files, and
 // the saturating coin helpers.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -72,8 +72,7 @@ std::string integrity(const fs::path& file) {
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   std::string result = "cannot open";
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
-      sqlite3_step(st) == SQLITE_ROW)
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
     result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
   sqlite3_finalize(st);
   sqlite3_close(db);
@@ -111,11 +110,11 @@ Table sortedCopy(Table t) {
   return t;
 }
 
+// A store that fails the test on any error line, at its start or later.
 std::unique_ptr<PrefStore> openQuiet(const fs::path& dir) {
-  Trace trace;
-  auto store = PrefStore::open(dir, trace.fn());
-  EXPECT_TRUE(trace.errors().empty()) << trace.errors().front();
-  return store;
+  return PrefStore::open(dir, [](std::string_view line) {
+    if (line.rfind("error ", 0) == 0) ADD_FAILURE() << line;
+  });
 }
 
 // ---- Reads and writes, the same on disk and in memory -------------------------------------------
@@ -123,9 +122,7 @@ std::unique_ptr<PrefStore> openQuiet(const fs::path& dir) {
 class PrefStoreKinds : public ::testing::TestWithParam<bool> {
  protected:
   TempDir dir;
-  std::unique_ptr<PrefStore> make() {
-    return GetParam() ? openQuiet(dir.path) : PrefStore::inMemory();
-  }
+  std::unique_ptr<PrefStore> make() { return GetParam() ? openQuiet(dir.path) : PrefStore::inMemory(); }
 };
 
 TEST_P(PrefStoreKinds, FreshStoreReadsTheDefault) {
@@ -301,10 +298,9 @@ TEST_P(PrefStoreDamage, MovedAsideAndBackupRestored) {
 
 INSTANTIATE_TEST_SUITE_P(Store, PrefStoreDamage,
                          ::testing::Values(Damage{"Garbage", garbage}, Damage{"Truncated", truncated},
-                                           Damage{"NotADatabase", notADatabase},
-                                           Damage{"ScribbledPage", scribbledPage},
-                                           Damage{"ForeignTable", foreignTable},
-                                           Damage{"Empty", emptied}, Damage{"Missing", removed}),
+                                           Damage{"NotADatabase", notADatabase}, Damage{"ScribbledPage", scribbledPage},
+                                           Damage{"ForeignTable", foreignTable}, Damage{"Empty", emptied},
+                                           Damage{"Missing", removed}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PrefStoreDisk, DamagedWithoutBackupStartsEmptyAndSaysSo) {
@@ -317,8 +313,7 @@ TEST(PrefStoreDisk, DamagedWithoutBackupStartsEmptyAndSaysSo) {
     Trace trace;
     auto store = PrefStore::open(dir.path, trace.fn());
     ASSERT_EQ(trace.errors().size(), 1u) << ::testing::PrintToString(trace.lines);
-    EXPECT_NE(trace.errors()[0].find("there is no backup; starting with an empty store"),
-              std::string::npos)
+    EXPECT_NE(trace.errors()[0].find("there is no backup; starting with an empty store"), std::string::npos)
         << trace.errors()[0];
     EXPECT_TRUE(store->sorted().empty());
     EXPECT_EQ(named(dir.path, "prefs.db.damaged-").size(), 1u);
@@ -368,7 +363,11 @@ TEST(PrefStoreDisk, ValuesOutsideInt32AreClampedOnLoad) {
 
   Trace trace;
   auto store = PrefStore::open(dir.path, trace.fn());
-  struct Case { const char* key; bool present; int32_t value; };
+  struct Case {
+    const char* key;
+    bool present;
+    int32_t value;
+  };
   for (Case c : {Case{"coin_collect", true, kMax}, Case{"debt", true, kMin}, Case{"half", true, 2},
                  Case{"huge", true, kMax}, Case{"word", false, 0}, Case{"ok", true, 8}}) {
     EXPECT_EQ(store->has(c.key), c.present) << c.key;
@@ -394,8 +393,7 @@ TEST(PrefStoreDisk, FailedWriteIsKeptInMemoryAndSavedLater) {
   store->set("LevelPlayed", 4);
   EXPECT_EQ(store->get("coin_collect"), 900);
   ASSERT_EQ(trace.errors().size(), 2u);
-  EXPECT_NE(trace.errors()[0].find("cannot save \"coin_collect\" = 900"), std::string::npos)
-      << trace.errors()[0];
+  EXPECT_NE(trace.errors()[0].find("cannot save \"coin_collect\" = 900"), std::string::npos) << trace.errors()[0];
   EXPECT_NE(trace.errors()[0].find("locked"), std::string::npos) << trace.errors()[0];
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
@@ -461,11 +459,16 @@ std::pair<std::string, int32_t> nextWrite(const Model& m, uint64_t n) {
     return it == m.end() ? 0 : it->second;
   };
   switch (n % 5) {
-    case 0: return {"coin_collect", vk::saturatingAdd(at("coin_collect"), 500)};
-    case 1: return {"LevelPlayed", vk::saturatingAdd(at("LevelPlayed"), 1)};
-    case 2: return {"coin_collect", vk::saturatingMul(at("coin_collect"), 2)};
-    case 3: return {"coin_collect", vk::saturatingAdd(at("coin_collect"), -int64_t(n % 900))};
-    default: return {"Player" + std::to_string(n / 5 % 6 + 1), 1};
+    case 0:
+      return {"coin_collect", vk::saturatingAdd(at("coin_collect"), 500)};
+    case 1:
+      return {"LevelPlayed", vk::saturatingAdd(at("LevelPlayed"), 1)};
+    case 2:
+      return {"coin_collect", vk::saturatingMul(at("coin_collect"), 2)};
+    case 3:
+      return {"coin_collect", vk::saturatingAdd(at("coin_collect"), -int64_t(n % 900))};
+    default:
+      return {"Player" + std::to_string(n / 5 % 6 + 1), 1};
   }
 }
 
@@ -486,8 +489,8 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
   std::uniform_int_distribution<int> delayUs(0, 12000);
 
   TempDir dir;
-  Model model;       // the state every acknowledged write has produced
-  uint64_t n = 0;    // writes made so far across all rounds
+  Model model;     // the state every acknowledged write has produced
+  uint64_t n = 0;  // writes made so far across all rounds
   int landedInFlight = 0;
   for (int round = 0; round < rounds; ++round) {
     int fds[2];
@@ -547,8 +550,7 @@ int runGame(const fs::path& dir, const std::string& script) {
 TEST(PrefStoreGame, ProgressOutlivesTheRunAndADamagedFile) {
   TempDir dir;
   ASSERT_EQ(runGame(dir.path, "pref coin_collect 700\npref LevelPlayed 3\nframes 1\n"), 0);
-  ASSERT_EQ(runGame(dir.path, "frames 1\nexpect pref coin_collect 700\n"), 0)
-      << readFile(dir.path / "trace.txt");
+  ASSERT_EQ(runGame(dir.path, "frames 1\nexpect pref coin_collect 700\n"), 0) << readFile(dir.path / "trace.txt");
   notADatabase(dir.path / "data" / "prefs.db");
   EXPECT_EQ(runGame(dir.path,
                     "frames 1\n"
@@ -562,7 +564,12 @@ TEST(PrefStoreGame, ProgressOutlivesTheRunAndADamagedFile) {
 // ---- Saturating coin arithmetic -----------------------------------------------------------------
 
 TEST(Saturating, StopsAtTheBoundsInsteadOfWrapping) {
-  struct Case { int32_t a; int64_t b; int32_t add; int32_t mul; };
+  struct Case {
+    int32_t a;
+    int64_t b;
+    int32_t add;
+    int32_t mul;
+  };
   const int64_t big = int64_t(1) << 62;
   for (Case c : std::initializer_list<Case>{
            {0, 500, 500, 0},

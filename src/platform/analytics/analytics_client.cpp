@@ -56,8 +56,7 @@ bool writeAll(int fd, const std::string& line) {
 }  // namespace
 
 AnalyticsClient::AnalyticsClient(std::filesystem::path dir, TraceFn trace)
-    : file_(std::move(dir) / "analytics.jsonl"), trace_(std::move(trace)),
-      session_(randomSession()) {}
+    : file_(std::move(dir) / "analytics.jsonl"), trace_(std::move(trace)), session_(randomSession()) {}
 
 void AnalyticsClient::fail(const std::string& why) {
   if (failing_) return;
@@ -68,8 +67,7 @@ void AnalyticsClient::fail(const std::string& why) {
 void AnalyticsClient::logEvent(std::string_view name) {
   if (trace_) trace_("analytics " + std::string(name));
   try {
-    nlohmann::ordered_json event = {
-        {"event", std::string(name)}, {"time", utcNow()}, {"session", session_}};
+    nlohmann::ordered_json event = {{"event", std::string(name)}, {"time", utcNow()}, {"session", session_}};
     // Names come from the game's own words, but a name that is not UTF-8 must still give JSON.
     std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     // Opened per event: events are a few per level, and a log that was moved, deleted or has
@@ -81,8 +79,7 @@ void AnalyticsClient::logEvent(std::string_view name) {
     bool written = writeAll(fd, line);
     int writeErrno = errno;
     ::close(fd);
-    if (!written)
-      return fail("cannot write " + file_.string() + " (" + std::strerror(writeErrno) + ")");
+    if (!written) return fail("cannot write " + file_.string() + " (" + std::strerror(writeErrno) + ")");
     failing_ = false;
   } catch (const std::exception& e) {
     fail(std::string("cannot log an event (") + e.what() + ")");

@@ -60,8 +60,7 @@ std::string exec(sqlite3* db, const char* sql, int busyTimeoutMs) {
 
 std::string integrityProblem(sqlite3* db) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK)
-    return sqlite3_errmsg(db);
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) return sqlite3_errmsg(db);
   std::string problem;
   int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
@@ -95,9 +94,7 @@ std::string utcStamp() {
   return buf;
 }
 
-fs::path withSuffix(const fs::path& p, const std::string& suffix) {
-  return fs::path(p.native() + suffix);
-}
+fs::path withSuffix(const fs::path& p, const std::string& suffix) { return fs::path(p.native() + suffix); }
 }  // namespace
 
 void syncDirectory(const fs::path& dir) {

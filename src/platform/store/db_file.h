@@ -27,8 +27,7 @@ struct Connection {
 };
 
 // Opens FILE; `create` allows a new file. On failure the connection is empty and *why says so.
-Connection openDatabase(const std::filesystem::path& file, bool create, int busyTimeoutMs,
-                        std::string* why);
+Connection openDatabase(const std::filesystem::path& file, bool create, int busyTimeoutMs, std::string* why);
 
 // Runs SQLite's full integrity check. Empty when the file is sound, else what is wrong.
 std::string integrityProblem(sqlite3* db);

@@ -18,8 +18,7 @@ class DurablePrefs final : public PrefsBackend {
 };
 }  // namespace
 
-std::unique_ptr<PrefsBackend> openDurablePrefs(const std::string& dir,
-                                               std::function<void(std::string_view)> trace) {
+std::unique_ptr<PrefsBackend> openDurablePrefs(const std::string& dir, std::function<void(std::string_view)> trace) {
   return std::make_unique<DurablePrefs>(PrefStore::open(dir, std::move(trace)));
 }
 }  // namespace vk

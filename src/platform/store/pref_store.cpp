@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -76,9 +76,7 @@ PrefStore::~PrefStore() {
     for (const std::string& key : unsaved_) commit(key, values_.find(key)->second);
 }
 
-std::unique_ptr<PrefStore> PrefStore::inMemory() {
-  return std::unique_ptr<PrefStore>(new PrefStore());
-}
+std::unique_ptr<PrefStore> PrefStore::inMemory() { return std::unique_ptr<PrefStore>(new PrefStore()); }
 
 void PrefStore::report(std::string_view text) const {
   if (trace_) trace_("error prefs store: " + std::string(text));
@@ -95,8 +93,8 @@ std::string problemWith(sqlite3* db) {
   std::string problem = store::integrityProblem(db);
   if (!problem.empty()) return problem;
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
-                         -1, &st, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", -1, &st, nullptr) !=
+      SQLITE_OK)
     return sqlite3_errmsg(db);
   bool hasTable = sqlite3_step(st) == SQLITE_ROW;
   sqlite3_finalize(st);
@@ -146,8 +144,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
-    store->report("cannot create the data directory " + dir.string() + " (" + ec.message() + ")" +
-                  lost);
+    store->report("cannot create the data directory " + dir.string() + " (" + ec.message() + ")" + lost);
     return store;
   }
   removeStaleCopies(dir);
@@ -191,14 +188,15 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
         message += "restored the last good backup " + backup.string();
       } else if (bad.empty()) {
         refreshBackup = false;  // still good: a later start may restore it
-        message += "the backup " + backup.string() + " cannot be restored (" + why +
-                   "); starting with an empty store";
+        message += "the backup " + backup.string() + " cannot be restored (" + why + "); starting with an empty store";
       } else {
         old.close();
         message += "the backup " + backup.string() + " is damaged too (" + bad + ")";
         fs::path moved = store::moveAside(backup, &why);
-        if (moved.empty()) refreshBackup = false;  // never overwrite what could not be kept
-        else message += ", moved it to " + moved.string();
+        if (moved.empty())
+          refreshBackup = false;  // never overwrite what could not be kept
+        else
+          message += ", moved it to " + moved.string();
         message += "; starting with an empty store";
       }
     }
@@ -212,14 +210,17 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
     store->report("cannot open " + file.string() + " (" + why + ")" + lost);
     return store;
   }
-  for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-                          "PRAGMA wal_autocheckpoint=100", kSchema}) {
+  for (const char* sql :
+       {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA wal_autocheckpoint=100", kSchema}) {
     why = store::exec(conn.db, sql, busyTimeoutMs);
     if (!why.empty()) {
       store->report("cannot prepare " + file.string() + " (" + why + ")" + lost);
       return store;
     }
   }
+
+  // A new file's name must survive a power cut as surely as the rows written into it.
+  if (!hasFile) store::syncDirectory(dir);
 
   // 4. Load the table.
   sqlite3_stmt* select = nullptr;
@@ -230,8 +231,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
       continue;
     }
     const void* bytes = sqlite3_column_blob(select, 0);
-    std::string key(static_cast<const char*>(bytes ? bytes : ""),
-                    static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+    std::string key(static_cast<const char*>(bytes ? bytes : ""), static_cast<size_t>(sqlite3_column_bytes(select, 0)));
     int32_t value = 0;
     std::string note;
     if (!readValue(select, 1, &value, &note)) {
@@ -251,16 +251,13 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
   // 5. The file is sound: it becomes the last good backup.
   if (refreshBackup) {
     why = store::copyDatabase(conn.db, backup, busyTimeoutMs);
-    if (!why.empty())
-      store->report("cannot refresh the backup " + backup.string() + " (" + why + ")");
+    if (!why.empty()) store->report("cannot refresh the backup " + backup.string() + " (" + why + ")");
   }
 
   // 6. The one write statement, prepared once and bound for every write.
   auto disk = std::make_unique<Disk>();
-  if (sqlite3_prepare_v3(conn.db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &disk->upsert,
-                         nullptr) != SQLITE_OK) {
-    store->report("cannot prepare writes to " + file.string() + " (" + sqlite3_errmsg(conn.db) +
-                  ")" + lost);
+  if (sqlite3_prepare_v3(conn.db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &disk->upsert, nullptr) != SQLITE_OK) {
+    store->report("cannot prepare writes to " + file.string() + " (" + sqlite3_errmsg(conn.db) + ")" + lost);
     return store;
   }
   disk->conn = std::move(conn);
@@ -289,8 +286,7 @@ std::vector<std::pair<std::string, int32_t>> PrefStore::sorted() const {
 bool PrefStore::commit(std::string_view key, int32_t value) {
   sqlite3_stmt* st = disk_->upsert;
   // An empty view may have no data pointer, and a null pointer would bind SQL NULL.
-  sqlite3_bind_text(st, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()),
-                    SQLITE_STATIC);
+  sqlite3_bind_text(st, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
   sqlite3_bind_int(st, 2, value);
   int rc = sqlite3_step(st);
   // Another process's commit landed between our snapshot and our write lock; this answer comes
@@ -306,22 +302,23 @@ bool PrefStore::commit(std::string_view key, int32_t value) {
 
 void PrefStore::set(std::string_view key, int32_t value) {
   auto it = values_.find(key);
-  if (it == values_.end()) values_.emplace(std::string(key), value);
-  else it->second = value;
+  if (it == values_.end())
+    values_.emplace(std::string(key), value);
+  else
+    it->second = value;
   if (!disk_) return;
 
   auto pending = std::find(unsaved_.begin(), unsaved_.end(), key);
   if (!commit(key, value)) {
     if (pending == unsaved_.end()) unsaved_.emplace_back(key);
-    report("cannot save " + printable(key) + " = " + std::to_string(value) + " to " +
-           disk_->file.string() + " (" + sqlite3_errmsg(disk_->conn.db) +
+    report("cannot save " + printable(key) + " = " + std::to_string(value) + " to " + disk_->file.string() + " (" +
+           sqlite3_errmsg(disk_->conn.db) +
            "); the value is kept for this run and saved with the next write that succeeds");
     return;
   }
   if (pending != unsaved_.end()) unsaved_.erase(pending);
   // The file works again: save what earlier failures kept only in memory.
-  while (!unsaved_.empty() && commit(unsaved_.back(), values_.find(unsaved_.back())->second))
-    unsaved_.pop_back();
+  while (!unsaved_.empty() && commit(unsaved_.back(), values_.find(unsaved_.back())->second)) unsaved_.pop_back();
 }
 
 }  // namespace vk

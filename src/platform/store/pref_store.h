@@ -50,7 +50,7 @@ class PrefStore {
 
   int32_t get(std::string_view key, int32_t def = 0) const;  // no allocation, no disk
   bool has(std::string_view key) const;
-  void set(std::string_view key, int32_t value);  // durable before it returns; never throws
+  void set(std::string_view key, int32_t value);                // durable before it returns; never throws
   std::vector<std::pair<std::string, int32_t>> sorted() const;  // byte order of the keys
 
   bool onDisk() const { return disk_ != nullptr; }  // false for in-memory and fallback stores
@@ -59,9 +59,7 @@ class PrefStore {
   struct Disk;  // the database connection and its prepared write; absent when nothing is on disk
   struct KeyHash {
     using is_transparent = void;
-    size_t operator()(std::string_view key) const noexcept {
-      return std::hash<std::string_view>{}(key);
-    }
+    size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
   };
   using Table = std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>>;
 

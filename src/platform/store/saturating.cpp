@@ -18,8 +18,7 @@ int32_t saturatingAdd(int32_t a, int64_t b) {
 
 int32_t saturatingMul(int32_t a, int64_t b) {
   int64_t product = 0;
-  if (__builtin_mul_overflow(static_cast<int64_t>(a), b, &product))
-    return (a < 0) == (b < 0) ? kMax : kMin;
+  if (__builtin_mul_overflow(static_cast<int64_t>(a), b, &product)) return (a < 0) == (b < 0) ? kMax : kMin;
   return clamp(product);
 }
 }  // namespace vk
