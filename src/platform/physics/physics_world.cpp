@@ -209,6 +209,7 @@ struct Collider {
   int child = -1;                             // index in its dynamic body's compound
   btTransform local = btTransform::getIdentity();  // relative to its dynamic body
   bool dirty = false;
+  bool staleBounds = false;  // moved since its broadphase bounds were last measured
 };
 
 struct Body {
@@ -264,6 +265,7 @@ struct PhysicsWorld::Impl {
   std::vector<Body> bodies;
   std::vector<uint32_t> freeColliders, freeBodies;
   std::vector<uint32_t> dirtyColliders, dirtyBodies;
+  std::vector<uint32_t> staleBounds;  // moving colliders placed since the last ray or step
   std::vector<uint32_t> dynamicBodies;  // slots of live dynamic bodies, rebuilt at flush
   bool dynamicListStale = true;
   bool localsStale = false;  // a pose of a dynamic body or of one of its colliders was set
@@ -281,6 +283,9 @@ struct PhysicsWorld::Impl {
     world.setGravity(bt(settings.gravity));
     // Static props are asleep and only re-measured when the engine moves them.
     world.setForceUpdateAllAabbs(false);
+    // Moving things get their bounds stretched along their motion, so most steps find
+    // their broadphase pairs unchanged instead of searching the tree again.
+    broadphase.m_prediction = 1;
   }
 
   ~Impl() {
@@ -361,6 +366,14 @@ struct PhysicsWorld::Impl {
   void placeCollider(uint32_t slot);
   void syncDynamicLocals();
   void afterStep();
+  void measureStaleBounds(bool measure) {
+    for (uint32_t slot : staleBounds) {
+      Collider& c = colliders[slot];
+      if (measure && c.live && c.inWorld && c.staleBounds) world.updateSingleAabb(c.object.get());
+      c.staleBounds = false;
+    }
+    staleBounds.clear();
+  }
   void carryColliders(Body& b);
   void bookkeeping();
 };
@@ -652,10 +665,17 @@ bool PhysicsWorld::setColliderPose(ColliderHandle h, const Pose& pose, std::stri
     w.touchCollider(h.slot);
     return true;
   }
-  // A compound child follows at flush; a free-standing object moves now, so rays see it.
+  // A compound child follows at flush; a free-standing object moves now. A static one is
+  // re-measured at once (the step skips sleeping objects); a moving one at the next ray or by
+  // the step itself, so it is measured once a step however often it is placed.
   if (c->inWorld && !c->dirty) {
     c->object->setWorldTransform(shapeTransform(c->desc.shape, pose));
-    w.world.updateSingleAabb(c->object.get());
+    if (c->object->getActivationState() != DISABLE_DEACTIVATION) {
+      w.world.updateSingleAabb(c->object.get());
+    } else if (!c->staleBounds) {
+      c->staleBounds = true;
+      w.staleBounds.push_back(h.slot);
+    }
   }
   return true;
 }
@@ -837,7 +857,14 @@ const std::vector<ContactEvent>& PhysicsWorld::events() const { return impl_->ev
 
 btDiscreteDynamicsWorld* PhysicsWorldAccess::world(PhysicsWorld& w) {
   w.impl_->flush();
+  w.impl_->measureStaleBounds(true);
   return &w.impl_->world;
+}
+
+void PhysicsWorldAccess::afterLibraryStep(PhysicsWorld& w) {
+  w.impl_->events.clear();
+  w.impl_->afterStep();
+  w.impl_->bookkeeping();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -895,6 +922,7 @@ std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float l
   Vec3 dir = direction / dl;
   length = std::min(length, kMaxRayLength);
   w.flush();
+  w.measureStaleBounds(true);
   btVector3 from = bt(origin), to = bt(origin + dir * length);
   bool hitTriggers = triggers == TriggerQuery::UseSetting ? w.settings.raysHitTriggers : triggers == TriggerQuery::Hit;
   RayCallback cb(w, from, layerMask, hitTriggers);
@@ -923,6 +951,7 @@ bool PhysicsWorld::step(float dt) {
   w.events.clear();
   if (!std::isfinite(dt) || dt <= 0) return false;
   w.flush();
+  w.measureStaleBounds(false);  // the step measures every moving object anyway
   w.world.stepSimulation(dt, 0, dt);
   w.afterStep();
   w.bookkeeping();

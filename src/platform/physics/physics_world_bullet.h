@@ -11,6 +11,8 @@ namespace vk {
 struct PhysicsWorldAccess {
   // Puts pending changes into the library first, so the two see the same world.
   static btDiscreteDynamicsWorld* world(PhysicsWorld& w);
+  // What step() does after the library's own step: poses carried, contacts compared, events.
+  static void afterLibraryStep(PhysicsWorld& w);
 };
 
 }  // namespace vk
