@@ -110,7 +110,7 @@ struct RayHit {
 // How a ray treats trigger volumes; UseSetting follows PhysicsSettings::raysHitTriggers.
 enum class TriggerQuery : uint8_t { UseSetting, Hit, Ignore };
 
-struct ContactPoint {
+struct ContactSample {
   Vec3 point;        // on the surface of B
   float separation;  // negative while the two overlap
 };
@@ -126,7 +126,7 @@ struct ContactEvent {
   BodyHandle bodyA, bodyB;
   uint64_t bodyUserIdA = 0, bodyUserIdB = 0;
   Vec3 normal;                          // unit, from B toward A
-  std::array<ContactPoint, 4> points{};
+  std::array<ContactSample, 4> points{};
   int pointCount = 0;
 };
 
