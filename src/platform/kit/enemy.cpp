@@ -40,8 +40,16 @@ bool EnemyCharacter::seesPlayer() const {
 }
 
 void EnemyCharacter::onUpdate() {
-  if (dead || hitPoints <= 0 || !seesPlayer()) return;
-  FpsPlayer& p = *FpsPlayer::instance;
+  if (dead || hitPoints <= 0) return;
+  // Looking costs a ray through the physics world; an enemy looks again only after its reaction
+  // time, and a player who died or left meanwhile is lost at once.
+  if (gameTime() >= nextLook_) {
+    sees_ = seesPlayer();
+    nextLook_ = gameTime() + reactionTime;
+  }
+  FpsPlayer* seen = FpsPlayer::instance.get();
+  if (!sees_ || !seen || seen->dead || !seen->gameObject().activeInHierarchy()) return;
+  FpsPlayer& p = *seen;
   Transform& t = transform();
   Vec3 e = t.eulerAngles();
   float off = wrap180(yawOf(p.transform().position() - t.position()) - e.y);
@@ -94,6 +102,7 @@ void EnemyCharacter::describe(ClassBuilder<EnemyCharacter>& c) {
       .field("fireInterval", &EnemyCharacter::fireInterval)
       .field("shotDamage", &EnemyCharacter::shotDamage)
       .field("accuracy", &EnemyCharacter::accuracy)
+      .field("reactionTime", &EnemyCharacter::reactionTime)
       .field("sightMask", &EnemyCharacter::sightMask)
       .field("voice", &EnemyCharacter::voice)
       .field("deadReplacement", &EnemyCharacter::deadReplacement)

@@ -31,6 +31,7 @@ class EnemyCharacter : public Component {
   float fireInterval = 1.5f;   // seconds between shots
   float shotDamage = 2;
   float accuracy = 0.4f;       // chance that a shot hits
+  float reactionTime = 0.1f;   // seconds between two looks for the player
   uint32_t sightMask = 8193;   // what blocks sight and shots
   ObjRef voice;                // the enemy's voice sound; stopping it hides this object
   ObjRef deadReplacement;      // shown in the enemy's place when it dies
@@ -52,6 +53,8 @@ class EnemyCharacter : public Component {
  private:
   void reportKill();
   double nextShot_ = 0;
+  double nextLook_ = 0;
+  bool sees_ = false;  // what the latest look found
 };
 
 class BodyPartDamage : public Component {

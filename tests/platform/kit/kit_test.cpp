@@ -250,6 +250,30 @@ TEST_F(KitTest, AnEnemyTurnsTowardAndShootsAPlayerInSightOnly) {
   EXPECT_EQ(enemy.shotsFired, before);
 }
 
+TEST_F(KitTest, WallsBlockAnEnemysSightAndAPlayersShot) {
+  load(R"({"name": "Kit", "objects": [
+    {"name": "Player", "layer": 8, "position": [0, 0, 10], "components": [{"type": "FpsPlayer", "hitPoints": 1000},
+       {"type": "CapsuleCollider", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]}],
+     "children": [{"name": "Gun", "position": [0, 1.2, 0], "rotation": [0, 180, 0],
+                   "components": [{"type": "Weapon", "damage": 10, "aim": "Player/Gun"}]}]},
+    {"name": "Wall", "position": [0, 1, 5], "components": [{"type": "BoxCollider", "size": [4, 4, 0.2]}]},
+    {"name": "Enemy", "components": [{"type": "EnemyCharacter", "accuracy": 1, "fireInterval": 0.5}],
+     "children": [{"name": "Torso", "layer": 13, "position": [0, 1.2, 0],
+                   "components": [{"type": "BodyPartDamage", "enemy": "Enemy"}, {"type": "BoxCollider", "size": [0.5, 0.7, 0.3]}]}]}]})");
+  auto& enemy = on<vk::EnemyCharacter>("Enemy");
+  auto& gun = on<vk::Weapon>("Player/Gun");
+  frames(20);
+  EXPECT_EQ(enemy.shotsFired, 0);
+  gun.Fire();
+  EXPECT_EQ(gun.shotsFired, 1);
+  EXPECT_FLOAT_EQ(enemy.hitPoints, 100);
+  vk::destroy(vk::findObject("Wall"));
+  frames(20);
+  EXPECT_GE(enemy.shotsFired, 1);
+  gun.Fire();
+  EXPECT_FLOAT_EQ(enemy.hitPoints, 90);
+}
+
 TEST_F(KitTest, SlowMotionLowersTheTimeScaleForAMomentOfRealTime) {
   load(R"({"name": "Kit", "objects": [{"name": "P", "components": [{"type": "SlowMotion", "slowScale": 0.25, "duration": 0.5}]}]})");
   vk::SlowMotion::instance->play();
