@@ -12,6 +12,7 @@
 #include "flow/GameManager.h"
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
+#include "platform/kit/weapon_sway.h"
 
 namespace {
 
@@ -59,6 +60,19 @@ TEST(GameplayScene, PlacesThePlayerAtTheChosenSpawnPoint) {
   EXPECT_EQ(player.position(), spawn.position());
   EXPECT_NEAR(player.eulerAngles().y, spawn.eulerAngles().y, 1e-3);
   EXPECT_TRUE(gm.FPSPlayer->activeSelf());
+}
+
+TEST(GameplayScene, PauseDisablesTheWeaponSwayAndResumeEnablesIt) {
+  vk::Engine e(options(1));
+  ASSERT_EQ(e.startScene("GamePlay"), "");
+  e.runFrame();
+  GameManager& gm = *GameManager::instance;
+  auto& sway = gm.FPSWeapons->getComponent<vk::WeaponSway>();
+  gm.OnPauseClick();
+  EXPECT_FALSE(sway.enabled());
+  gm.OnResumeClick();
+  EXPECT_TRUE(sway.enabled());
+  EXPECT_TRUE(errors(e).empty());
 }
 
 struct BareController : ::testing::Test {

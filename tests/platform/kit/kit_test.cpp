@@ -10,6 +10,7 @@
 #include "platform/engine/scene_loader.h"
 #include "platform/kit/enemy.h"
 #include "platform/kit/fps_player.h"
+#include "platform/kit/player_input.h"
 #include "platform/kit/player_weapons.h"
 #include "platform/kit/send_message.h"
 #include "platform/kit/slow_motion.h"
@@ -137,6 +138,43 @@ TEST_F(KitTest, AHeadTakesMoreThanALimbAndAPartWithoutEnemyTakesNothing) {
   vk::GameObject& head = on<vk::BodyPartDamage>("Enemy/Head").gameObject();
   EXPECT_TRUE(vk::dealDamage(head, 10));
   EXPECT_FLOAT_EQ(enemy.hitPoints, 35);
+}
+
+TEST_F(KitTest, AKillingHitToAHeadPlaysSlowMotionAndALimbDoesNot) {
+  load(kEnemyScene);
+  vk::ObjRef fx = vk::createObject("Effects");
+  fx->addComponent<vk::SlowMotion>();
+  auto& enemy = on<vk::EnemyCharacter>("Enemy");
+  auto& head = on<vk::BodyPartDamage>("Enemy/Head");
+  head.slowMotionOnKill = true;
+  EXPECT_TRUE(on<vk::BodyPartDamage>("Enemy/Arm").applyDamage(500));
+  EXPECT_FLOAT_EQ(vk::timeScale(), 1);
+  enemy.hitPoints = 50;  // up again, for the head this time
+  head.applyDamage(10);  // 30: not a kill
+  EXPECT_FLOAT_EQ(vk::timeScale(), 1);
+  EXPECT_TRUE(head.applyDamage(10));
+  EXPECT_FLOAT_EQ(vk::timeScale(), vk::SlowMotion::instance->slowScale);
+}
+
+TEST_F(KitTest, ThePlayerWalksTurnsAndLandsWhereItJumped) {
+  load(R"({"name": "Kit", "objects": [{"name": "Player", "components": [{"type": "FpsPlayer", "moveSpeed": 4}]}]})");
+  auto& p = on<vk::FpsPlayer>("Player");
+  vk::PlayerInput& in = vk::playerInput();
+  in.moveZ = 1;
+  frames(10);  // one second
+  EXPECT_NEAR(p.transform().position().z, 4, 1e-3);
+  in = {};
+  in.lookX = 1;
+  frames(5);  // half a second at 120 degrees a second
+  EXPECT_NEAR(p.transform().eulerAngles().y, 60, 0.01);
+  in = {};
+  in.jumpPressed = true;
+  frames(1);
+  EXPECT_FALSE(in.jumpPressed) << "a jump is consumed";
+  EXPECT_GT(p.transform().position().y, 0);
+  frames(20);
+  EXPECT_FLOAT_EQ(p.transform().position().y, 0);
+  in = {};
 }
 
 // ---------------------------------------------------------------- weapon slots
