@@ -111,6 +111,11 @@ inline constexpr std::string_view kExtraTitle = "android.intent.extra.TITLE";
 inline constexpr std::string_view kExtraText = "android.intent.extra.TEXT";
 inline constexpr std::string_view kExtraIntent = "android.intent.extra.INTENT";
 
+// The running engine's bridge, for game code. Each engine has its own, which starts available;
+// with no engine running this raises BridgeError as an unavailable bridge does. The window build
+// reaches the same object as the engine service Bridge to set the share hook.
+Bridge& currentBridge();
+
 // The trace's quoted word: wrapped in double quotes, with `"` and `\` escaped by a backslash
 // (and line breaks and tabs as \n, \r, \t, so one effect stays one trace line).
 std::string quoteWord(std::string_view text);
