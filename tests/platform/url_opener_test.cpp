@@ -1,5 +1,7 @@
 #include "platform/system/url_opener.h"
 
+#include "platform/engine/engine_core.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +103,24 @@ TEST_F(FakeOpener, AnOpenerThatCannotStartIsAnErrorWithoutTrace) {
   vk::UrlOpener opener{false, (dir / "missing").string(), [&](std::string_view l) { trace.emplace_back(l); }};
   EXPECT_THROW(vk::openUrl(opener, "https://x.test/"), vk::UrlError);
   EXPECT_TRUE(trace.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UrlOpener, TheEngineChecksAnAddressBeforeItsOpenerSeesIt) {
+  vk::Engine engine{vk::EngineOptions{}};
+  std::vector<std::string> opened;
+  engine.urlOpener = [&](std::string_view a) { opened.emplace_back(a); };
+
+  EXPECT_THROW(engine.openUrl("javascript:alert(1)"), vk::UrlError);
+  engine.openUrl("https://x.test/");
+
+  EXPECT_EQ(opened, std::vector<std::string>{"https://x.test/"});
+  ASSERT_FALSE(engine.trace().lines().empty());
+  EXPECT_EQ(engine.trace().lines().back().text, "url.open https://x.test/");
+  for (const auto& line : engine.trace().lines()) EXPECT_EQ(line.text.find("javascript"), std::string::npos);
 }
 
 }  // namespace
