@@ -433,13 +433,18 @@ void GuiManager::openStore(bool isOpen) { show(storePanel, isOpen); }
 void GuiManager::storeOfferClick(int index) {
   if (!vk::networkReachable()) return;
   switch (index) {
-    case 1: freeCashBool = true; break;
-    case 2: gunAd = true; break;
+    case 1:
+      freeCashBool = true;
+      break;
+    case 2:
+      gunAd = true;
+      break;
     case 3:
       // At two adverts the offer has paid out: the advert still runs, but pays nothing.
       if (vk::prefs::get("GunAdCount") != 2) allGunsAd = true;
       break;
-    default: return;
+    default:
+      return;
   }
   if (adsLive()) Ads_Manager::Instance->rewardedVideoCall();
 }

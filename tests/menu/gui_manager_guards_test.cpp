@@ -24,16 +24,33 @@ json object(const std::string& name, bool active = true) { return {{"name", name
 // A small menu: three level buttons a page, two guns, every panel a bare object.
 json menuFields() {
   return {{"type", "GuiManager"},
-          {"loadPanel", "UI/Load"}, {"TrainPanel", "UI/Train"}, {"LevelPanel", "UI/Level"},
-          {"MainPanel", "UI/Main"}, {"quitPanel", "UI/Quit"}, {"settingPanel", "UI/Setting"},
-          {"MainMenu", "UI/Group"}, {"Guns", "Guns"}, {"selectBtn", "UI/Select"}, {"purchaseBtn", "UI/Buy"},
-          {"purchaseBtnAd", "UI/BuyAd"}, {"purchaseWarning", "UI/Warn"}, {"canvass", "UI"},
-          {"coin_collect", "UI/Coins"}, {"Text1", "UI/Price"}, {"gunAdCountTxt", "UI/AdCount"},
-          {"levels", {"UI/Stage1", "UI/Stage2", "UI/Stage3"}}, {"locks", {"UI/StageLock2", "UI/StageLock3"}},
-          {"Train", {"Guns/G1", "Guns/G2"}}, {"TrainSpecs", {"UI/S1", "UI/S2"}},
-          {"sound", "UI/Sound"}, {"mute", "UI/Mute"},
-          {"levelbuttons", {"UI/B1", "UI/B2", "UI/B3"}}, {"lockButtons", {"UI/L1", "UI/L2", "UI/L3"}},
-          {"previousLevelBtn", "UI/Prev"}, {"totalLevelsCount", 3}, {"storePanel", "UI/Store"}};
+          {"loadPanel", "UI/Load"},
+          {"TrainPanel", "UI/Train"},
+          {"LevelPanel", "UI/Level"},
+          {"MainPanel", "UI/Main"},
+          {"quitPanel", "UI/Quit"},
+          {"settingPanel", "UI/Setting"},
+          {"MainMenu", "UI/Group"},
+          {"Guns", "Guns"},
+          {"selectBtn", "UI/Select"},
+          {"purchaseBtn", "UI/Buy"},
+          {"purchaseBtnAd", "UI/BuyAd"},
+          {"purchaseWarning", "UI/Warn"},
+          {"canvass", "UI"},
+          {"coin_collect", "UI/Coins"},
+          {"Text1", "UI/Price"},
+          {"gunAdCountTxt", "UI/AdCount"},
+          {"levels", {"UI/Stage1", "UI/Stage2", "UI/Stage3"}},
+          {"locks", {"UI/StageLock2", "UI/StageLock3"}},
+          {"Train", {"Guns/G1", "Guns/G2"}},
+          {"TrainSpecs", {"UI/S1", "UI/S2"}},
+          {"sound", "UI/Sound"},
+          {"mute", "UI/Mute"},
+          {"levelbuttons", {"UI/B1", "UI/B2", "UI/B3"}},
+          {"lockButtons", {"UI/L1", "UI/L2", "UI/L3"}},
+          {"previousLevelBtn", "UI/Prev"},
+          {"totalLevelsCount", 3},
+          {"storePanel", "UI/Store"}};
 }
 
 struct MenuFixture : ::testing::Test {
@@ -41,9 +58,9 @@ struct MenuFixture : ::testing::Test {
 
   GuiManager& start(const json& fields) {
     json ui = json::array();
-    for (const char* n : {"Load", "Train", "Level", "Main", "Quit", "Setting", "Group", "Select", "Buy", "BuyAd",
-                          "Warn", "Stage1", "Stage2", "Stage3", "StageLock2", "StageLock3", "S1", "S2", "Sound",
-                          "Mute", "L1", "L2", "L3", "Prev", "Store"})
+    for (const char* n : {"Load",  "Train", "Level",  "Main",   "Quit",   "Setting",    "Group",      "Select", "Buy",
+                          "BuyAd", "Warn",  "Stage1", "Stage2", "Stage3", "StageLock2", "StageLock3", "S1",     "S2",
+                          "Sound", "Mute",  "L1",     "L2",     "L3",     "Prev",       "Store"})
       ui.push_back(object(n));
     for (const char* n : {"Coins", "Price", "AdCount"}) ui.push_back(label(n, "x"));
     for (const char* n : {"B1", "B2", "B3"}) ui.push_back({{"name", n}, {"children", {label("Label", "x")}}});

@@ -1,9 +1,9 @@
-#include "platform/android/bridge.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/android/bridge.h"
 
 using namespace vk::android;
 
@@ -116,24 +116,41 @@ TEST_F(BridgeFixture, UnknownMembersAndBadArgumentsRaiseBridgeErrorAndChangeNoth
   };
   const Case cases[] = {
       {"unknown class", [&] { bridge.findClass("android.content.Intnet"); }, "class not found: android.content.Intnet"},
-      {"unknown static field", [&] { bridge.getStatic(intentClass, "ACTION_VIEW"); }, "has no static field ACTION_VIEW"},
+      {"unknown static field", [&] { bridge.getStatic(intentClass, "ACTION_VIEW"); },
+       "has no static field ACTION_VIEW"},
       {"unknown method", [&] { bridge.call(intent, "setData", {std::string("x")}); }, "has no method setData(String)"},
-      {"wrong argument kinds", [&] { bridge.call(intent, "putExtra", {std::int32_t{1}, std::string("x")}); },
+      {"wrong argument kinds",
+       [&] {
+         bridge.call(intent, "putExtra", {std::int32_t{1}, std::string("x")});
+       },
        "has no method putExtra(int, String)"},
       {"constructor with arguments", [&] { bridge.newObject(intentClass, {true}); }, "has no constructor (boolean)"},
       {"no constructor at all", [&] { bridge.newObject(bridge.findClass(kPlayerClass)); }, "has no constructor ()"},
-      {"static called as instance", [&] { bridge.call(intent, "createChooser", {intent, std::string("t")}); },
+      {"static called as instance",
+       [&] {
+         bridge.call(intent, "createChooser", {intent, std::string("t")});
+       },
        "has no method createChooser(Object, String)"},
       {"instance called as static", [&] { bridge.callStatic(intentClass, "setType", {std::string("t")}); },
        "has no static method setType(String)"},
-      {"chooser of a non-intent", [&] { bridge.callStatic(intentClass, "createChooser", {activity, std::string("t")}); },
+      {"chooser of a non-intent",
+       [&] {
+         bridge.callStatic(intentClass, "createChooser", {activity, std::string("t")});
+       },
        "needs an android.content.Intent, got android.app.Activity"},
-      {"chooser of null", [&] { bridge.callStatic(intentClass, "createChooser", {Null{}, std::string("t")}); },
+      {"chooser of null",
+       [&] {
+         bridge.callStatic(intentClass, "createChooser", {Null{}, std::string("t")});
+       },
        "null or released object"},
       {"released receiver", [&] { bridge.call(released, "setType", {std::string("t")}); }, "null or released object"},
       {"start a plain intent", [&] { bridge.call(activity, "startActivity", {plain}); },
        "no activity modelled for action \"android.intent.action.SEND\""},
-      {"null extra name", [&] { bridge.call(intent, "putExtra", {Null{}, std::string("x")}); }, "needs a name"},
+      {"null extra name",
+       [&] {
+         bridge.call(intent, "putExtra", {Null{}, std::string("x")});
+       },
+       "needs a name"},
   };
   std::size_t handles = bridge.liveHandles();
   for (const Case& c : cases) {

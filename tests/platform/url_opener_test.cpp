@@ -1,7 +1,5 @@
 #include "platform/system/url_opener.h"
 
-#include "platform/engine/engine_core.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +11,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "platform/engine/engine_core.h"
 
 namespace fs = std::filesystem;
 
@@ -27,10 +27,22 @@ TEST(UrlOpener, AcceptsOnlyWebAndStoreAddresses) {
       "https://example.test/a?b=1&c=$(rm)|;`x`",  // odd, but harmless: it never meets a shell
   };
   const char* refused[] = {
-      "", "file:///etc/passwd", "javascript:alert(1)", "ftp://example.test", "mailto:a@b.test",
-      "https://", "http:///path", "https://?q", "market:", "-https://x.test", "www.example.test",
-      "https://example.test/a b", "https://example.test/\n", "https://example.test/\x7f",
-      "https://example.test/\xc3\xa9", " https://example.test",
+      "",
+      "file:///etc/passwd",
+      "javascript:alert(1)",
+      "ftp://example.test",
+      "mailto:a@b.test",
+      "https://",
+      "http:///path",
+      "https://?q",
+      "market:",
+      "-https://x.test",
+      "www.example.test",
+      "https://example.test/a b",
+      "https://example.test/\n",
+      "https://example.test/\x7f",
+      "https://example.test/\xc3\xa9",
+      " https://example.test",
   };
   for (const char* a : accepted) EXPECT_EQ(vk::urlProblem(a), "") << a;
   for (const char* r : refused) EXPECT_NE(vk::urlProblem(r), "") << r;
@@ -89,7 +101,8 @@ TEST_F(FakeOpener, OutsideHeadlessTheAddressIsTheOpenersOneArgumentAndNeverShell
   vk::UrlOpener opener{false, program.string(), [&](std::string_view l) { trace.emplace_back(l); }};
   fs::path marker = dir / "pwned";
   // Through a shell this would create the marker; ${IFS} keeps the address free of spaces.
-  std::string address = "https://x.test/?a=1;touch${IFS}" + marker.string() + "&b=$(touch${IFS}" + marker.string() + ")";
+  std::string address =
+      "https://x.test/?a=1;touch${IFS}" + marker.string() + "&b=$(touch${IFS}" + marker.string() + ")";
 
   vk::openUrl(opener, address);
 

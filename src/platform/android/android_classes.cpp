@@ -61,12 +61,13 @@ ClassDef intentClass() {
       {"EXTRA_INTENT", {std::string(kExtraIntent), nullptr}},
   };
   c.constructors = {
-      {"", {}, [](Runtime& rt, Object*, const std::vector<Value>&) -> Value {
-         return rt.addHandle(rt.make(kIntentClass));
-       }},
+      {"",
+       {},
+       [](Runtime& rt, Object*, const std::vector<Value>&) -> Value { return rt.addHandle(rt.make(kIntentClass)); }},
   };
   c.staticMethods = {
-      {"createChooser", {Param::Object, Param::String},
+      {"createChooser",
+       {Param::Object, Param::String},
        [](Runtime& rt, Object*, const std::vector<Value>& args) -> Value {
          ObjectPtr target = intentArg(rt, args[0], "android.content.Intent.createChooser");
          ObjectPtr chooser = rt.make(kIntentClass);
@@ -77,36 +78,49 @@ ClassDef intentClass() {
        }},
   };
   c.methods = {
-      {"setAction", {Param::String}, [](Runtime&, Object* self, const std::vector<Value>& args) -> Value {
+      {"setAction",
+       {Param::String},
+       [](Runtime&, Object* self, const std::vector<Value>& args) -> Value {
          self->action = stringArg(args[0]);
          return Null{};
        }},
-      {"setType", {Param::String}, [](Runtime&, Object* self, const std::vector<Value>& args) -> Value {
+      {"setType",
+       {Param::String},
+       [](Runtime&, Object* self, const std::vector<Value>& args) -> Value {
          self->type = stringArg(args[0]);
          return Null{};
        }},
-      {"putExtra", {Param::String, Param::String},
+      {"putExtra",
+       {Param::String, Param::String},
        [](Runtime&, Object* self, const std::vector<Value>& args) -> Value {
          putExtra(*self, args);
          return Null{};
        }},
-      {"putExtra", {Param::String, Param::Int},
+      {"putExtra",
+       {Param::String, Param::Int},
        [](Runtime&, Object* self, const std::vector<Value>& args) -> Value {
          putExtra(*self, args);
          return Null{};
        }},
-      {"putExtra", {Param::String, Param::Bool},
+      {"putExtra",
+       {Param::String, Param::Bool},
        [](Runtime&, Object* self, const std::vector<Value>& args) -> Value {
          putExtra(*self, args);
          return Null{};
        }},
-      {"getAction", {}, [](Runtime&, Object* self, const std::vector<Value>&) -> Value {
+      {"getAction",
+       {},
+       [](Runtime&, Object* self, const std::vector<Value>&) -> Value {
          return self->action.empty() ? Value(Null{}) : Value(self->action);
        }},
-      {"getType", {}, [](Runtime&, Object* self, const std::vector<Value>&) -> Value {
+      {"getType",
+       {},
+       [](Runtime&, Object* self, const std::vector<Value>&) -> Value {
          return self->type.empty() ? Value(Null{}) : Value(self->type);
        }},
-      {"getStringExtra", {Param::String}, [](Runtime&, Object* self, const std::vector<Value>& args) -> Value {
+      {"getStringExtra",
+       {Param::String},
+       [](Runtime&, Object* self, const std::vector<Value>& args) -> Value {
          for (const auto& [key, value] : self->extras)
            if (key == stringArg(args[0]) && std::holds_alternative<std::string>(value)) return value;
          return Null{};

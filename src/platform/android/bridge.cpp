@@ -8,11 +8,16 @@ namespace vk::android {
 
 const char* kindName(const Value& value) {
   switch (value.index()) {
-    case 0: return "null";
-    case 1: return "boolean";
-    case 2: return "int";
-    case 3: return "String";
-    default: return "Object";
+    case 0:
+      return "null";
+    case 1:
+      return "boolean";
+    case 2:
+      return "int";
+    case 3:
+      return "String";
+    default:
+      return "Object";
   }
 }
 
@@ -20,12 +25,23 @@ std::string quoteWord(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   out += '"';
@@ -84,10 +100,14 @@ namespace {
 
 bool fits(Param p, const Value& v) {
   switch (p) {
-    case Param::String: return std::holds_alternative<std::string>(v) || std::holds_alternative<Null>(v);
-    case Param::Object: return std::holds_alternative<ObjectRef>(v) || std::holds_alternative<Null>(v);
-    case Param::Int: return std::holds_alternative<std::int32_t>(v);
-    case Param::Bool: return std::holds_alternative<bool>(v);
+    case Param::String:
+      return std::holds_alternative<std::string>(v) || std::holds_alternative<Null>(v);
+    case Param::Object:
+      return std::holds_alternative<ObjectRef>(v) || std::holds_alternative<Null>(v);
+    case Param::Int:
+      return std::holds_alternative<std::int32_t>(v);
+    case Param::Bool:
+      return std::holds_alternative<bool>(v);
   }
   return false;
 }
@@ -125,8 +145,7 @@ bool Bridge::available() const { return runtime_->available; }
 void Bridge::setShareHook(ShareHook hook) { runtime_->shareHook = std::move(hook); }
 
 static void requireAvailable(const Runtime& rt, const std::string& what) {
-  if (!rt.available)
-    throw BridgeError("Android bridge: not available on this device (" + what + ")");
+  if (!rt.available) throw BridgeError("Android bridge: not available on this device (" + what + ")");
 }
 
 static const ClassDef& classOf(const Runtime& rt, ClassRef cls, std::string_view what) {
@@ -184,8 +203,8 @@ void Bridge::release(ObjectRef object) {
 }
 
 std::size_t Bridge::liveHandles() const {
-  return static_cast<std::size_t>(std::count_if(runtime_->slots.begin(), runtime_->slots.end(),
-                                                [](const Slot& s) { return s.object != nullptr; }));
+  return static_cast<std::size_t>(
+      std::count_if(runtime_->slots.begin(), runtime_->slots.end(), [](const Slot& s) { return s.object != nullptr; }));
 }
 
 std::string Bridge::className(ObjectRef object) const {

@@ -42,8 +42,8 @@ struct MethodDef {
 };
 
 struct StaticField {
-  Value value;     // a constant
-  ObjectPtr object; // or an object, handed out as a fresh handle at each read
+  Value value;       // a constant
+  ObjectPtr object;  // or an object, handed out as a fresh handle at each read
 };
 
 struct ClassDef {

@@ -79,8 +79,7 @@ void openUrl(const UrlOpener& opener, std::string_view address) {
     int err = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
     if (err != 0)
-      throw UrlError("cannot open " + quoted(address) + ": could not start " + program + ": " +
-                     std::strerror(err));
+      throw UrlError("cannot open " + quoted(address) + ": could not start " + program + ": " + std::strerror(err));
     std::thread([pid] {
       int status = 0;
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

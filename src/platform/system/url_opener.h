@@ -26,9 +26,9 @@ class UrlError : public std::runtime_error {
 };
 
 struct UrlOpener {
-  bool headless = true;               // headless: trace only
-  std::string program = "xdg-open";   // looked up on PATH outside headless
-  TraceFn trace;                      // receives "url.open ADDRESS"; may be empty
+  bool headless = true;              // headless: trace only
+  std::string program = "xdg-open";  // looked up on PATH outside headless
+  TraceFn trace;                     // receives "url.open ADDRESS"; may be empty
 };
 
 // Empty when the address may be opened, else a sentence saying what is wrong with it.
