@@ -116,6 +116,10 @@ inline constexpr std::string_view kExtraIntent = "android.intent.extra.INTENT";
 // reaches the same object as the engine service Bridge to set the share hook.
 Bridge& currentBridge();
 
+// The share hook that every engine with a window gives its bridge (headless engines give none).
+// The window back-end sets it when it is linked in, to offer the shared text on the clipboard.
+ShareHook& windowShareHook();
+
 // The trace's quoted word: wrapped in double quotes, with `"` and `\` escaped by a backslash
 // (and line breaks and tabs as \n, \r, \t, so one effect stays one trace line).
 std::string quoteWord(std::string_view text);

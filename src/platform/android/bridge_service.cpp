@@ -17,10 +17,19 @@ Bridge& currentBridge() {
   return *bridge;
 }
 
+ShareHook& windowShareHook() {
+  static ShareHook hook;
+  return hook;
+}
+
 namespace {
 
 const bool registered = [] {
-  Engine::addStartupHook([](Engine& engine) { engine.installService(std::make_shared<Bridge>(engine.traceFn())); });
+  Engine::addStartupHook([](Engine& engine) {
+    auto bridge = std::make_shared<Bridge>(engine.traceFn());
+    if (!engine.options().headless && windowShareHook()) bridge->setShareHook(windowShareHook());
+    engine.installService(std::move(bridge));
+  });
   registerDriverCommand("android", [](DriverContext& ctx, const std::vector<Word>& w) {
     if (w.size() != 2 || (w[1].text != "on" && w[1].text != "off")) throw ScriptError("usage: android on|off");
     Bridge* bridge = ctx.engine.service<Bridge>();
