@@ -154,17 +154,20 @@ ClassDef activityClass() {
   return c;
 }
 
+// "currentActivity" needs the activity class in the table first, so it is filled in afterwards.
 ClassDef playerClass() {
   ClassDef c;
   c.name = std::string(kPlayerClass);
-  return c;  // "currentActivity" is filled in once the activity class exists
+  return c;
 }
 
 }  // namespace
 
 void defineAndroidClasses(Runtime& rt) {
   rt.classes = {intentClass(), activityClass(), playerClass()};
-  rt.classes[2].statics["currentActivity"] = StaticField{Null{}, rt.make(kActivityClass)};
+  ObjectPtr activity = rt.make(kActivityClass);
+  for (ClassDef& c : rt.classes)
+    if (c.name == kPlayerClass) c.statics["currentActivity"] = StaticField{Null{}, activity};
 }
 
 }  // namespace vk::android
