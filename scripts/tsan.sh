@@ -4,4 +4,4 @@
 set -eu
 cd "$(dirname "$0")/.."
 VARNOK_BUILD_DIR=build-tsan scripts/setup.sh -DVARNOK_WERROR=ON -DVARNOK_SANITIZE=thread -DVARNOK_BENCH=OFF
-build-tsan/varnok_tests --gtest_filter='AdHandoff.*:AdNetwork*'
+build-tsan/varnok_tests --gtest_filter='AdHandoff.*:AdNetwork*:AdsManager*'
