@@ -14,7 +14,7 @@ struct AdsWorld {
 
   static vk::EngineOptions options(bool network) {
     vk::EngineOptions o;
-    o.sceneDirs = {VARNOK_ASSETS "/scenes", VARNOK_TESTS_DIR "/scripts/ads_scenes"};
+    o.sceneDirs = {VARNOK_ASSETS "/scenes", VARNOK_TESTS_DIR "/scenes/ads"};
     o.network = network;
     o.adsMode = "auto";
     return o;
