@@ -329,7 +329,7 @@ TEST(AdNetworkTrace, ClientCallsWriteTheirLines) {
 }
 
 // Handlers must run on the thread that pumps, whatever thread raised the event.
-TEST(AdHandoff, EventsRaisedOnTheNetworkThreadRunOnTheMainThread) {
+TEST(AdNetworkThread, EventsRaisedOnTheNetworkThreadRunOnTheMainThread) {
   Net n(AdMode::Auto);
   const auto mainThread = std::this_thread::get_id();
   int ran = 0;
@@ -346,7 +346,7 @@ TEST(AdHandoff, EventsRaisedOnTheNetworkThreadRunOnTheMainThread) {
   EXPECT_EQ(ran, 50);
 }
 
-TEST(AdHandoff, ManyProducersLoseNothingAndKeepTheirOrder) {
+TEST(AdNetworkThread, ManyProducersLoseNothingAndKeepTheirOrder) {
   AdHandoff queue;
   constexpr int kProducers = 4, kEach = 2000;
   std::vector<std::thread> producers;
