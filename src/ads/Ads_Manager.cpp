@@ -25,8 +25,10 @@ void Ads_Manager::onStart() {
   }
   SmallBannerOnceLoaded = false;
   LargeBannerOnceLoaded = false;
-  if (IsInternetConnection()) InitializeAds();
-  else isAdInitialized = false;
+  if (IsInternetConnection())
+    InitializeAds();
+  else
+    isAdInitialized = false;
 }
 
 bool Ads_Manager::IsInternetConnection() { return vk::networkReachable(); }
@@ -63,7 +65,8 @@ void Ads_Manager::RequestBanner() {
   smallbannerView = net.createBanner(bannerId, vk::AdSize::Banner, bannerSmallPosition);
   smallLoadedToken_ = net.attach(smallbannerView, vk::AdEvent::Loaded, bind(&Ads_Manager::HandleAdLoaded));
   net.attach(smallbannerView, vk::AdEvent::FailedToLoad, bind(&Ads_Manager::HandleSmallBannerAdFailedtoLoad));
-  smallLeftToken_ = net.attach(smallbannerView, vk::AdEvent::LeftApplication, bind(&Ads_Manager::HandleAdLeftApplication));
+  smallLeftToken_ =
+      net.attach(smallbannerView, vk::AdEvent::LeftApplication, bind(&Ads_Manager::HandleAdLeftApplication));
   net.load(smallbannerView, CreateAdRequest());
 }
 

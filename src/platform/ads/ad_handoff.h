@@ -21,9 +21,9 @@ namespace vk {
 
 // One event on its way from the network to the game.
 struct RaisedEvent {
-  std::uint64_t ad = 0;         // the advert it concerns
+  std::uint64_t ad = 0;  // the advert it concerns
   AdEvent event = AdEvent::Loaded;
-  std::string message;          // error text of a failed load or show
+  std::string message;           // error text of a failed load or show
   std::uint32_t showSerial = 0;  // the show it belongs to (0: not tied to one)
 };
 

@@ -22,13 +22,19 @@ AdSize sizeOf(AdKind kind) { return kind == AdKind::SmallBanner ? AdSize::Banner
 std::string_view requirement(AdKind kind, AdEvent event) {
   switch (event) {
     case AdEvent::Loaded:
-    case AdEvent::FailedToLoad: return "waiting for a load result";
-    case AdEvent::Opening: return "showing and not yet opened";
-    case AdEvent::EarnedReward: return "showing and has not earned yet";
-    case AdEvent::LeftApplication: return isBanner(kind) ? "loaded and visible" : "showing and not yet left";
-    case AdEvent::Paid: return "showing and not yet paid";
+    case AdEvent::FailedToLoad:
+      return "waiting for a load result";
+    case AdEvent::Opening:
+      return "showing and not yet opened";
+    case AdEvent::EarnedReward:
+      return "showing and has not earned yet";
+    case AdEvent::LeftApplication:
+      return isBanner(kind) ? "loaded and visible" : "showing and not yet left";
+    case AdEvent::Paid:
+      return "showing and not yet paid";
     case AdEvent::Closed:
-    case AdEvent::FailedToShow: return "showing";
+    case AdEvent::FailedToShow:
+      return "showing";
   }
   return "?";
 }
@@ -175,7 +181,8 @@ void AdNetwork::show(RewardedAd handle) {
   if (ad->state == State::Loaded) startShow(handle.id, *ad);
 }
 
-void AdNetwork::loadRewardedInterstitial(std::string_view unit, const AdRequest&, RewardedInterstitialLoaded completion) {
+void AdNetwork::loadRewardedInterstitial(std::string_view unit, const AdRequest&,
+                                         RewardedInterstitialLoaded completion) {
   trace("ads.rewarded-interstitial.load " + std::string(unit));
   const std::uint64_t id = create(AdKind::RewardedInterstitial, unit);
   Ad& ad = ads_[id];
@@ -203,7 +210,9 @@ AdHandlerToken AdNetwork::attachTo(std::uint64_t id, std::initializer_list<AdKin
   return token;
 }
 
-AdHandlerToken AdNetwork::attach(BannerView v, AdEvent e, AdHandler h) { return attachTo(v.id, kBanners, e, std::move(h)); }
+AdHandlerToken AdNetwork::attach(BannerView v, AdEvent e, AdHandler h) {
+  return attachTo(v.id, kBanners, e, std::move(h));
+}
 AdHandlerToken AdNetwork::attach(Interstitial a, AdEvent e, AdHandler h) {
   return attachTo(a.id, {AdKind::Interstitial}, e, std::move(h));
 }
@@ -217,7 +226,8 @@ AdHandlerToken AdNetwork::attach(RewardedInterstitial a, AdEvent e, AdHandler h)
 void AdNetwork::detach(AdHandlerToken token) {
   if (token == 0) return;
   for (auto& [id, ad] : ads_) {
-    auto it = std::find_if(ad.handlers.begin(), ad.handlers.end(), [&](const Attachment& a) { return a.token == token; });
+    auto it =
+        std::find_if(ad.handlers.begin(), ad.handlers.end(), [&](const Attachment& a) { return a.token == token; });
     if (it != ad.handlers.end()) {
       ad.handlers.erase(it);
       return;
@@ -232,13 +242,19 @@ bool AdNetwork::canHappen(const Ad& ad, AdEvent event) {
   const bool showing = ad.state == State::Showing;
   switch (event) {
     case AdEvent::Loaded:
-    case AdEvent::FailedToLoad: return ad.state == State::Requested;
-    case AdEvent::Opening: return showing && !ad.opened;
-    case AdEvent::EarnedReward: return showing && !ad.earned;
-    case AdEvent::LeftApplication: return isBanner(ad.kind) ? ad.everLoaded && !ad.hidden : showing && !ad.left;
-    case AdEvent::Paid: return showing && !ad.paid;
+    case AdEvent::FailedToLoad:
+      return ad.state == State::Requested;
+    case AdEvent::Opening:
+      return showing && !ad.opened;
+    case AdEvent::EarnedReward:
+      return showing && !ad.earned;
+    case AdEvent::LeftApplication:
+      return isBanner(ad.kind) ? ad.everLoaded && !ad.hidden : showing && !ad.left;
+    case AdEvent::Paid:
+      return showing && !ad.paid;
     case AdEvent::Closed:
-    case AdEvent::FailedToShow: return showing;
+    case AdEvent::FailedToShow:
+      return showing;
   }
   return false;
 }
@@ -257,9 +273,11 @@ void AdNetwork::pump(double realNow) {
 std::string AdNetwork::report(AdKind kind, AdEvent event, std::string_view text) {
   const std::string what = "ad " + std::string(adKindName(kind)) + " " + std::string(adEventName(event));
   if (draining_) return what + ": refused while the network is delivering an event";
-  if (!adEventAllowed(kind, event)) return what + ": a " + std::string(adKindName(kind)) + " does not report " + std::string(adEventName(event));
+  if (!adEventAllowed(kind, event))
+    return what + ": a " + std::string(adKindName(kind)) + " does not report " + std::string(adEventName(event));
   const bool failure = event == AdEvent::FailedToLoad || event == AdEvent::FailedToShow;
-  if (failure && text.empty()) return what + " needs the error text (ad KIND " + std::string(adEventName(event)) + " TEXT)";
+  if (failure && text.empty())
+    return what + " needs the error text (ad KIND " + std::string(adEventName(event)) + " TEXT)";
   for (auto it = ads_.rbegin(); it != ads_.rend(); ++it) {
     if (it->second.kind != kind || !canHappen(it->second, event)) continue;
     raiseAndDrain({RaisedEvent{it->first, event, failure ? std::string(text) : std::string(), 0}});
@@ -270,11 +288,13 @@ std::string AdNetwork::report(AdKind kind, AdEvent event, std::string_view text)
 
 std::string AdNetwork::report(std::string_view kind, std::string_view event, std::string_view text) {
   const auto k = parseAdKind(kind);
-  if (!k) return "ad: unknown advert kind \"" + std::string(kind) +
-                  "\" (small-banner, large-banner, interstitial, rewarded, rewarded-interstitial)";
+  if (!k)
+    return "ad: unknown advert kind \"" + std::string(kind) +
+           "\" (small-banner, large-banner, interstitial, rewarded, rewarded-interstitial)";
   const auto e = parseAdEvent(event);
-  if (!e) return "ad: unknown advert event \"" + std::string(event) +
-                  "\" (loaded, fail-load, open, earn, close, leave, fail-show, paid)";
+  if (!e)
+    return "ad: unknown advert event \"" + std::string(event) +
+           "\" (loaded, fail-load, open, earn, close, leave, fail-show, paid)";
   return report(*k, *e, text);
 }
 
@@ -304,14 +324,31 @@ void AdNetwork::deliver(const RaisedEvent& raised) {
   if (raised.showSerial != 0 && raised.showSerial != ad.showSerial) return;
 
   switch (raised.event) {
-    case AdEvent::Loaded: ad.state = State::Loaded; ad.everLoaded = true; break;
-    case AdEvent::FailedToLoad: ad.state = State::LoadFailed; break;
-    case AdEvent::Opening: ad.opened = true; break;
-    case AdEvent::EarnedReward: ad.earned = true; break;
-    case AdEvent::LeftApplication: ad.left = true; break;
-    case AdEvent::Paid: ad.paid = true; break;
-    case AdEvent::Closed: ad.state = State::Shown; break;
-    case AdEvent::FailedToShow: ad.state = State::ShowFailed; break;
+    case AdEvent::Loaded:
+      ad.state = State::Loaded;
+      ad.everLoaded = true;
+      break;
+    case AdEvent::FailedToLoad:
+      ad.state = State::LoadFailed;
+      break;
+    case AdEvent::Opening:
+      ad.opened = true;
+      break;
+    case AdEvent::EarnedReward:
+      ad.earned = true;
+      break;
+    case AdEvent::LeftApplication:
+      ad.left = true;
+      break;
+    case AdEvent::Paid:
+      ad.paid = true;
+      break;
+    case AdEvent::Closed:
+      ad.state = State::Shown;
+      break;
+    case AdEvent::FailedToShow:
+      ad.state = State::ShowFailed;
+      break;
   }
   trace("ads.event " + std::string(adKindName(ad.kind)) + " " + std::string(adEventName(raised.event)));
 
@@ -340,8 +377,8 @@ void AdNetwork::deliver(const RaisedEvent& raised) {
   for (const Attachment& a : ad.handlers)
     if (a.event == raised.event) listeners.push_back(a);
   for (const Attachment& a : listeners) {
-    const bool attached = std::any_of(ad.handlers.begin(), ad.handlers.end(),
-                                      [&](const Attachment& b) { return b.token == a.token; });
+    const bool attached =
+        std::any_of(ad.handlers.begin(), ad.handlers.end(), [&](const Attachment& b) { return b.token == a.token; });
     if (attached) runGuarded([&] { a.handler(args); });
   }
 }

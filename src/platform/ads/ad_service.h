@@ -14,19 +14,22 @@
 namespace vk {
 
 // Banner positions in scene files and `set`: "top", "bottom", ..., "center".
-template <> struct EnumNames<AdPosition> {
-  static constexpr std::pair<AdPosition, const char*> names[] = {
-      {AdPosition::Top, "top"},           {AdPosition::Bottom, "bottom"},
-      {AdPosition::TopLeft, "top-left"},  {AdPosition::TopRight, "top-right"},
-      {AdPosition::BottomLeft, "bottom-left"}, {AdPosition::BottomRight, "bottom-right"},
-      {AdPosition::Center, "center"}};
+template <>
+struct EnumNames<AdPosition> {
+  static constexpr std::pair<AdPosition, const char*> names[] = {{AdPosition::Top, "top"},
+                                                                 {AdPosition::Bottom, "bottom"},
+                                                                 {AdPosition::TopLeft, "top-left"},
+                                                                 {AdPosition::TopRight, "top-right"},
+                                                                 {AdPosition::BottomLeft, "bottom-left"},
+                                                                 {AdPosition::BottomRight, "bottom-right"},
+                                                                 {AdPosition::Center, "center"}};
 };
 
 // Advert handles as component fields: they print as "none" or "#ID"; a scene can only leave
 // them unset, since only the network hands them out.
 template <class H>
-  requires std::is_same_v<H, BannerView> || std::is_same_v<H, Interstitial> || std::is_same_v<H, RewardedAd> ||
-           std::is_same_v<H, RewardedInterstitial>
+requires std::is_same_v<H, BannerView> || std::is_same_v<H, Interstitial> || std::is_same_v<H, RewardedAd> ||
+    std::is_same_v<H, RewardedInterstitial>
 struct FieldCodec<H> {
   static void load(H* f, const Value& v, LoadContext& c) {
     if (v.kind != Value::Kind::Null) return c.error("an advert handle can only be null in a scene");

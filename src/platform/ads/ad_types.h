@@ -26,12 +26,37 @@ enum class AdPosition : std::uint8_t { Top, Bottom, TopLeft, TopRight, BottomLef
 // One enum for the events of every kind; each kind raises only some of them (adEventAllowed).
 // A rewarded interstitial's "presented", "failed to present" and "dismissed" are Opening,
 // FailedToShow and Closed.
-enum class AdEvent : std::uint8_t { Loaded, FailedToLoad, Opening, FailedToShow, EarnedReward, Closed, LeftApplication, Paid };
+enum class AdEvent : std::uint8_t {
+  Loaded,
+  FailedToLoad,
+  Opening,
+  FailedToShow,
+  EarnedReward,
+  Closed,
+  LeftApplication,
+  Paid
+};
 
-struct BannerView { std::uint64_t id = 0; explicit operator bool() const { return id != 0; } bool operator==(const BannerView&) const = default; };
-struct Interstitial { std::uint64_t id = 0; explicit operator bool() const { return id != 0; } bool operator==(const Interstitial&) const = default; };
-struct RewardedAd { std::uint64_t id = 0; explicit operator bool() const { return id != 0; } bool operator==(const RewardedAd&) const = default; };
-struct RewardedInterstitial { std::uint64_t id = 0; explicit operator bool() const { return id != 0; } bool operator==(const RewardedInterstitial&) const = default; };
+struct BannerView {
+  std::uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  bool operator==(const BannerView&) const = default;
+};
+struct Interstitial {
+  std::uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  bool operator==(const Interstitial&) const = default;
+};
+struct RewardedAd {
+  std::uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  bool operator==(const RewardedAd&) const = default;
+};
+struct RewardedInterstitial {
+  std::uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  bool operator==(const RewardedInterstitial&) const = default;
+};
 
 // An ad request with default settings: no keywords, targeting or extras. Each load takes its own.
 struct AdRequest {};
@@ -63,11 +88,12 @@ using AdHandlerToken = std::uint64_t;
 // How the simulated network behaves (the driver's --ads option).
 enum class AdMode : std::uint8_t { Auto, Manual, None };
 
-std::string_view adKindName(AdKind kind);    // "small-banner", ..., "rewarded-interstitial"
-std::string_view adEventName(AdEvent event);  // "loaded", "fail-load", "open", "fail-show", "earn", "close", "leave", "paid"
-std::string_view adSizeName(AdSize size);     // "320x50", "300x250"
+std::string_view adKindName(AdKind kind);  // "small-banner", ..., "rewarded-interstitial"
+std::string_view adEventName(
+    AdEvent event);  // "loaded", "fail-load", "open", "fail-show", "earn", "close", "leave", "paid"
+std::string_view adSizeName(AdSize size);              // "320x50", "300x250"
 std::string_view adPositionName(AdPosition position);  // "top", ..., "center"
-std::string_view adModeName(AdMode mode);     // "auto", "manual", "none"
+std::string_view adModeName(AdMode mode);              // "auto", "manual", "none"
 std::optional<AdKind> parseAdKind(std::string_view word);
 std::optional<AdEvent> parseAdEvent(std::string_view word);
 std::optional<AdMode> parseAdMode(std::string_view word);

@@ -60,7 +60,7 @@ TEST(AdNetworkAuto, LoadsLandOneSecondAfterTheRequest) {
   EXPECT_TRUE(n.net.visibleBanners().empty());
   n.frames(1);
   EXPECT_EQ(n.events(), (std::vector<std::string>{"small-banner loaded", "interstitial loaded", "rewarded loaded",
-                                                   "rewarded-interstitial loaded"}));
+                                                  "rewarded-interstitial loaded"}));
   EXPECT_TRUE(n.net.isLoaded(inter));
   EXPECT_TRUE(n.net.isLoaded(rewarded));
   ASSERT_TRUE(ri && *ri);
@@ -203,10 +203,12 @@ TEST(AdNetworkManual, RefusesEventsThatCannotHappen) {
       {"small-banner", "close", "", "ad small-banner close: a small-banner does not report close"},
       {"small-banner", "leave", "", "ad small-banner leave: no small-banner advert is loaded and visible"},
       {"rewarded", "fail-load", "", "ad rewarded fail-load needs the error text (ad KIND fail-load TEXT)"},
-      {"banner", "loaded", "", "ad: unknown advert kind \"banner\" (small-banner, large-banner, interstitial, "
-                                "rewarded, rewarded-interstitial)"},
-      {"rewarded", "closed", "", "ad: unknown advert event \"closed\" (loaded, fail-load, open, earn, close, leave, "
-                                  "fail-show, paid)"},
+      {"banner", "loaded", "",
+       "ad: unknown advert kind \"banner\" (small-banner, large-banner, interstitial, "
+       "rewarded, rewarded-interstitial)"},
+      {"rewarded", "closed", "",
+       "ad: unknown advert event \"closed\" (loaded, fail-load, open, earn, close, leave, "
+       "fail-show, paid)"},
   };
   Net n(AdMode::Manual);
   RewardedAd rewarded = n.net.createRewarded("r");  // created, never loaded
@@ -224,7 +226,8 @@ TEST(AdNetworkManual, OneShowEarnsOnceAndEndsOnce) {
   RewardedAd rewarded = n.net.createRewarded("r");
   std::vector<std::string> seen;
   for (AdEvent e : {AdEvent::Opening, AdEvent::EarnedReward, AdEvent::FailedToShow, AdEvent::Closed})
-    n.net.attach(rewarded, e, [&, e](const AdEventArgs& a) { seen.push_back(std::string(adEventName(e)) + a.message); });
+    n.net.attach(rewarded, e,
+                 [&, e](const AdEventArgs& a) { seen.push_back(std::string(adEventName(e)) + a.message); });
   n.net.load(rewarded, {});
   ASSERT_EQ(n.net.report("rewarded", "loaded"), "");
   n.net.show(rewarded);
@@ -352,7 +355,8 @@ TEST(AdNetworkThread, ManyProducersLoseNothingAndKeepTheirOrder) {
   std::vector<std::thread> producers;
   for (int p = 0; p < kProducers; ++p)
     producers.emplace_back([&queue, p] {
-      for (int i = 0; i < kEach; ++i) queue.push({static_cast<std::uint64_t>(p), AdEvent::Loaded, {}, static_cast<std::uint32_t>(i)});
+      for (int i = 0; i < kEach; ++i)
+        queue.push({static_cast<std::uint64_t>(p), AdEvent::Loaded, {}, static_cast<std::uint32_t>(i)});
     });
   std::vector<int> next(kProducers, 0);
   int received = 0;
