@@ -80,8 +80,13 @@ float ZK_Extensions::ClampAngle(float angle, float min, float max) {
   return angle;
 }
 
-vk::Vec3 ZK_Extensions::BoxSize(const vk::Transform& colliderTransform, vk::Vec3 size) {
-  return vk::scale(colliderTransform.lossyScale(), size);
+vk::Vec3 ZK_Extensions::BoxSize(const vk::BoxCollider& boxCollider) {
+  return vk::scale(boxCollider.transform().lossyScale(), boxCollider.size);
+}
+
+vk::Vec3 ZK_Extensions::BoxSize(vk::Ref<vk::BoxCollider> boxCollider) {
+  require(boxCollider.get(), "BoxSize", "boxCollider");
+  return BoxSize(*boxCollider);
 }
 
 }  // namespace ZK

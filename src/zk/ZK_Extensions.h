@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
 
 namespace ZK {
 
@@ -56,8 +57,8 @@ class ZK_Extensions {
   static float ClampAngle(float angle, float min, float max);
 
   // The collider's box size times its transform's world scale; centre and rotation play no part.
-  // Takes the size and the transform the box collider has.
-  static vk::Vec3 BoxSize(const vk::Transform& colliderTransform, vk::Vec3 size);
+  static vk::Vec3 BoxSize(const vk::BoxCollider& boxCollider);
+  static vk::Vec3 BoxSize(vk::Ref<vk::BoxCollider> boxCollider);
 
   // A new array: arrayInitial's elements then arrayToAppend's.
   template <class T>
