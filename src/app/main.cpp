@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/autoplay/autoplay.h"
 #include "platform/driver/driver.h"
 
 namespace {
@@ -13,6 +14,10 @@ constexpr const char* kUsage = R"(usage:
   varnok                       play: a window when a display is available, else the headless demo
   varnok play [OPTIONS]        the same
   varnok run SCRIPT [OPTIONS]  headless session driven by SCRIPT (a file, or - for standard input)
+  varnok autoplay [--levels N] [--seed S] [--ads MODE] [--network-flaps] [OPTIONS]
+                               a bot plays N levels headless (default 10), checking the game's
+                               invariants after every step; progress on standard error, a summary
+                               table on standard output; exit 1 at the first broken invariant
   varnok --help | --version
 
 options:
@@ -24,6 +29,13 @@ options:
   --scenes DIR          also load scene files from DIR (replacing built-in scenes of the same name)
   --trace FILE          where the trace goes (- for standard output, the default)
   --dt SECONDS          length of one headless frame in unscaled seconds (default 1/60)
+
+options of autoplay only (--ads also takes manual: the bot answers as the ad network; --data-dir
+defaults to a fresh installation in a temporary folder; --trace defaults to none):
+  --levels N            levels to play to their end (default 10)
+  --network-flaps       the device loses its network now and then
+  --replay-check        play the session twice and compare the traces step by step
+  --no-progress         no progress bar
 )";
 
 std::filesystem::path assetsDir() {
@@ -101,6 +113,80 @@ int runScript(const std::string& script, vk::DriverOptions& o) {
   }
 }
 
+int autoplay(vk::AutoplayOptions& a) {
+  try {
+    vk::AutoplayResult r = vk::runAutoplay(a);
+    vk::printSummary(a, r.summary, std::cout);
+    if (!r.ok) {
+      std::cerr << "varnok autoplay: invariant broken: " << r.violation << "\n";
+      return 1;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "varnok autoplay: " << e.what() << "\n";
+    return 2;
+  }
+}
+
+// `autoplay` takes the shared options it has a use for, and its own.
+int autoplayCommand(const std::vector<std::string>& args) {
+  vk::AutoplayOptions a;
+  a.sceneDirs = {assetsDir() / "scenes"};
+  a.seed = uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000007ull;
+  a.levels = 10;
+  a.progress = &std::cerr;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& o = args[i];
+    auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+    auto whole = [](const std::string& v, long long lo, long long hi, long long& out) {
+      char* end = nullptr;
+      out = std::strtoll(v.c_str(), &end, 10);
+      return !v.empty() && !*end && v[0] != '-' && out >= lo && out <= hi;
+    };
+    long long n = 0;
+    if (o == "--levels") {
+      const std::string* v = value();
+      if (!v || !whole(*v, 1, 10000000, n)) return usageError("--levels needs a whole number from 1");
+      a.levels = int(n);
+    } else if (o == "--seed") {
+      const std::string* v = value();
+      if (!v || !whole(*v, 0, INT64_MAX, n)) return usageError("--seed needs a non-negative integer");
+      a.seed = uint64_t(n);
+    } else if (o == "--ads") {
+      const std::string* v = value();
+      if (!v || (*v != "auto" && *v != "manual" && *v != "none")) return usageError("--ads takes auto, manual or none");
+      a.adsMode = *v;
+    } else if (o == "--network-flaps") {
+      a.networkFlaps = true;
+    } else if (o == "--replay-check") {
+      a.replayCheck = true;
+    } else if (o == "--no-progress") {
+      a.progress = nullptr;
+    } else if (o == "--data-dir") {
+      const std::string* v = value();
+      if (!v) return usageError("--data-dir needs a value");
+      a.dataDir = *v;
+    } else if (o == "--scenes") {
+      const std::string* v = value();
+      if (!v || !std::filesystem::is_directory(*v)) return usageError("--scenes needs a directory");
+      a.sceneDirs.push_back(*v);
+    } else if (o == "--trace") {
+      const std::string* v = value();
+      if (!v) return usageError("--trace needs a value");
+      a.tracePath = *v;
+    } else if (o == "--dt") {
+      const std::string* v = value();
+      char* end = nullptr;
+      double d = v ? std::strtod(v->c_str(), &end) : 0;
+      if (!v || v->empty() || *end || !(d > 0) || d > 0.1) return usageError("--dt needs a number of seconds in (0, 0.1]");
+      a.dt = d;
+    } else {
+      return usageError("unknown option " + o);
+    }
+  }
+  return autoplay(a);
+}
+
 bool displayAvailable() {
   const char* d = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -122,6 +208,7 @@ int main(int argc, char** argv) {
   vk::DriverOptions o;
   std::vector<std::string> rest;
   std::string err;
+  if (!args.empty() && args[0] == "autoplay") return autoplayCommand(args);
   if (!args.empty() && args[0] == "run") {
     if (args.size() < 2) return usageError("run needs a SCRIPT");
     if (!parseOptions(args, 2, o, rest, err)) return usageError(err);
@@ -133,6 +220,13 @@ int main(int argc, char** argv) {
   if (!parseOptions(args, from, o, rest, err)) return usageError(err);
   if (displayAvailable() && vk::windowPlayer()) return vk::windowPlayer()(o, rest);
   if (!rest.empty()) return usageError("unknown option " + rest[0]);
-  // No display: the headless demo session, its trace on standard output.
-  return runScript((assetsDir() / "scripts" / "demo.vks").string(), o);
+  // No display: a short autoplay demo, three levels played by the bot on a fresh installation of
+  // its own, so that watching it never touches the player's own progress.
+  vk::AutoplayOptions demo;
+  demo.sceneDirs = o.engine.sceneDirs;
+  demo.seed = o.engine.seed;
+  demo.levels = 3;
+  demo.adsMode = o.engine.adsMode;
+  demo.progress = &std::cerr;
+  return autoplay(demo);
 }

@@ -216,8 +216,10 @@ std::string defaultDataDir() {
 Driver::Driver(DriverOptions options) : opts_(std::move(options)) {
   engine_ = std::make_unique<Engine>(opts_.engine);
   Trace& t = engine_->trace();
+  t.observer = opts_.traceObserver;
+  if (opts_.quietTrace) t.keepLines = false;
   if (opts_.tracePath.empty() || opts_.tracePath == "-") {
-    t.setOutput(stdout, false);
+    if (!opts_.quietTrace) t.setOutput(stdout, false);
   } else {
     std::FILE* f = std::fopen(opts_.tracePath.c_str(), "w");
     if (!f) throw ScriptError("cannot write the trace to " + opts_.tracePath);
@@ -268,6 +270,11 @@ int Driver::run(std::istream& script, const std::string& scriptName) {
     if (engine_->quitRequested()) break;
   }
   return 0;
+}
+
+void Driver::execute(std::string_view line) {
+  std::vector<Word> w = splitWords(line);
+  if (!w.empty()) command(w);
 }
 
 void Driver::command(const std::vector<Word>& w) {

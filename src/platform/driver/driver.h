@@ -39,6 +39,11 @@ struct DriverOptions {
   std::string tracePath;  // empty or "-": standard output
   std::string adsMode = "auto";
   uint64_t maxFrames = 0;  // 0: no limit; else running past it is a script error (fuzzing)
+  // Programs that drive the session themselves (autoplay) watch the trace here instead of
+  // reading it from a file; with `quietTrace` no line is kept and none goes to standard output
+  // (a `tracePath` file still gets them).
+  std::function<void(const Trace::Line&)> traceObserver;
+  bool quietTrace = false;
 };
 
 // What a command sees: the engine and the driver's ways of finding things.
@@ -70,6 +75,8 @@ class Driver {
   ~Driver();
   // Runs the script; returns the exit status (0, 1 or 2). Messages go to standard error.
   int run(std::istream& script, const std::string& scriptName);
+  // Runs one script command line; throws ScriptError or ExpectationFailed as `run` would report.
+  void execute(std::string_view line);
   Engine& engine() { return *engine_; }
   void runFrames(uint64_t n);
 

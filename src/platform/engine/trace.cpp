@@ -28,7 +28,10 @@ void Trace::write(double seconds, std::string_view kind, std::string_view args) 
     std::fprintf(out_, "%s %s\n", stamp, text.c_str());
     std::fflush(out_);
   }
-  if (keepLines) lines_.push_back({stamp, std::move(text)});
+  if (!keepLines && !observer) return;
+  Line line{stamp, std::move(text)};
+  if (observer) observer(line);
+  if (keepLines) lines_.push_back(std::move(line));
 }
 
 }  // namespace vk

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,11 @@ class Trace {
   };
   const std::vector<Line>& lines() const { return lines_; }
   size_t cursor = 0;  // index of the first line `expect trace` looks at
+  // Off for long sessions (autoplay), whose memory must stay flat: lines then go only to the
+  // output and the observer.
   bool keepLines = true;
+  // Sees every line as it is written, kept or not.
+  std::function<void(const Line&)> observer;
 
  private:
   std::vector<Line> lines_;
