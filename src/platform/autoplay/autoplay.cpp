@@ -209,12 +209,21 @@ void printSummary(const AutoplayOptions& o, const AutoplaySummary& s, std::ostre
   row("coins spent", std::to_string(t.coinsSpent));
   row("guns bought with coins", std::to_string(t.gunsBought));
   row("guns owned", std::to_string(t.guns));
-  for (auto& [kind, n] : t.advertsShown) row("adverts shown: " + kind, std::to_string(n));
+  for (const char* kind : {"small-banner", "large-banner", "interstitial", "rewarded", "rewarded-interstitial"}) {
+    auto it = t.advertsShown.find(kind);
+    row(std::string("adverts shown: ") + kind, std::to_string(it == t.advertsShown.end() ? 0 : it->second));
+  }
   row("adverts that earned or closed", std::to_string(t.credits));
   for (size_t r = 0; r < size_t(Reward::Count); ++r)
     row(std::string("rewards paid: ") + rewardName(Reward(r)),
         std::to_string(t.rewardsPaid[r]) + " of " + std::to_string(t.rewardsAsked[r]));
-  for (auto& [word, n] : t.analytics) row("analytics: " + word, std::to_string(n));
+  for (const char* word : {"LevelStart", "LevelComplete", "LevelFail", "LevelSkip", "2xreward"}) {
+    auto it = t.analytics.find(word);
+    row(std::string("analytics: ") + word, std::to_string(it == t.analytics.end() ? 0 : it->second));
+  }
+  for (auto& [word, n] : t.analytics)  // any other word the game sent
+    if (word != "LevelStart" && word != "LevelComplete" && word != "LevelFail" && word != "LevelSkip" && word != "2xreward")
+      row("analytics: " + word, std::to_string(n));
   if (o.adsMode == "manual") row("stale ad answers", std::to_string(s.staleAdEvents));
   if (o.networkFlaps) row("network losses", std::to_string(s.networkFlaps));
   row("steps", std::to_string(s.steps));
