@@ -138,6 +138,7 @@ void Ads_Manager::HandleLargeBannerAdLeftApplication(const vk::AdEventArgs&) {
 
 void Ads_Manager::RequestInterstitial() {
   vk::AdNetwork& net = vk::adNetwork();
+  if (interstitial) net.release(interstitial);  // replaced: the old one is let go
   interstitial = net.createInterstitial(interstitialID);
   interLoadedToken_ = net.attach(interstitial, vk::AdEvent::Loaded, bind(&Ads_Manager::HandleInterstitialLoaded));
   interClosedToken_ = net.attach(interstitial, vk::AdEvent::Closed, bind(&Ads_Manager::HandleInterstitialClosed));
@@ -185,6 +186,7 @@ void Ads_Manager::RequestReward() {
   if (!reqRewardedAdVideo) return;
   try {
     vk::AdNetwork& net = vk::adNetwork();
+    if (rewardedAd) net.release(rewardedAd);
     rewardedAd = net.createRewarded(rewardedId);
     net.attach(rewardedAd, vk::AdEvent::Loaded, bind(&Ads_Manager::HandleRewardedAdLoaded));
     net.attach(rewardedAd, vk::AdEvent::FailedToLoad, bind(&Ads_Manager::HandleRewardedAdFailedToLoad));
@@ -245,8 +247,9 @@ void Ads_Manager::RequestRewardedInterstitial() {
 
 void Ads_Manager::adLoadCallback(vk::RewardedInterstitial ad, std::optional<std::string> error) {
   if (error) return;
-  rewardedInterstitialAd = ad;
   vk::AdNetwork& net = vk::adNetwork();
+  if (rewardedInterstitialAd && !(rewardedInterstitialAd.id == ad.id)) net.release(rewardedInterstitialAd);
+  rewardedInterstitialAd = ad;
   net.attach(ad, vk::AdEvent::FailedToShow, bind(&Ads_Manager::HandleAdFailedToPresent));
   net.attach(ad, vk::AdEvent::Opening, bind(&Ads_Manager::HandleAdDidPresent));
   net.attach(ad, vk::AdEvent::Closed, bind(&Ads_Manager::HandleAdDidDismiss));

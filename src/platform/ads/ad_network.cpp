@@ -304,6 +304,30 @@ void AdNetwork::raiseAndDrain(std::vector<RaisedEvent> batch) {
   draining_ = true;
   for (const RaisedEvent& event : handoff_.takeAll()) deliver(event);
   draining_ = false;
+  sweepReleased();
+}
+
+void AdNetwork::release(Interstitial ad) { releaseId(ad.id, AdKind::Interstitial); }
+void AdNetwork::release(RewardedAd ad) { releaseId(ad.id, AdKind::Rewarded); }
+void AdNetwork::release(RewardedInterstitial ad) { releaseId(ad.id, AdKind::RewardedInterstitial); }
+
+void AdNetwork::releaseId(std::uint64_t id, AdKind kind) {
+  if (!find(id, {kind})) return;
+  if (std::find(released_.begin(), released_.end(), id) == released_.end()) released_.push_back(id);
+  if (!draining_) sweepReleased();
+}
+
+// Events of an erased advert that are still on their way find no record and are dropped, as a
+// stale event is.
+void AdNetwork::sweepReleased() {
+  if (draining_) return;
+  std::erase_if(released_, [&](std::uint64_t id) {
+    auto it = ads_.find(id);
+    if (it == ads_.end()) return true;
+    if (it->second.state == State::Showing) return false;
+    ads_.erase(it);
+    return true;
+  });
 }
 
 void AdNetwork::runGuarded(const std::function<void()>& call) {
@@ -365,6 +389,7 @@ void AdNetwork::deliver(const RaisedEvent& raised) {
     } else if (raised.event == AdEvent::FailedToLoad && ad.completion) {
       auto call = ad.completion;
       runGuarded([&] { call(RewardedInterstitial{}, raised.message); });
+      released_.push_back(raised.ad);  // the game never got its handle: nothing can reach it again
     } else if (raised.event == AdEvent::EarnedReward && ad.earnedCall) {
       auto call = ad.earnedCall;
       runGuarded([&] { call(args.reward); });

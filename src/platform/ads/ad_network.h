@@ -91,6 +91,14 @@ class AdNetwork {
   AdHandlerToken attach(RewardedInterstitial ad, AdEvent event, AdHandler handler);
   void detach(AdHandlerToken token);  // unknown or already detached tokens are ignored
 
+  // The game lets go of a full-screen advert whose handle it has replaced and will never use
+  // again. Its record and handlers go as soon as it can raise nothing more (at once, or after its
+  // show ends, never in the middle of delivering one of its events), so a session that creates an
+  // advert after every close keeps a flat memory. A released handle then acts as an unknown one.
+  void release(Interstitial ad);
+  void release(RewardedAd ad);
+  void release(RewardedInterstitial ad);
+
   // ---- Simulation (engine, driver, tests) ----
   AdMode mode() const { return mode_; }
   void setMode(AdMode mode) { mode_ = mode; }
@@ -146,6 +154,8 @@ class AdNetwork {
   void deliver(const RaisedEvent& event);
   void runGuarded(const std::function<void()>& call);
   void trace(const std::string& line) const;
+  void releaseId(std::uint64_t id, AdKind kind);
+  void sweepReleased();
 
   TraceFn trace_;
   AdMode mode_;
@@ -156,7 +166,10 @@ class AdNetwork {
   std::uint64_t nextId_ = 1;
   AdHandlerToken nextToken_ = 1;
   std::uint64_t nextSeq_ = 0;
-  std::map<std::uint64_t, Ad> ads_;  // by id; never erased, so a handle always resolves the same way
+  // By id; erased only when released, so a handle the game still holds always resolves the same
+  // way.
+  std::map<std::uint64_t, Ad> ads_;
+  std::vector<std::uint64_t> released_;  // released but not yet erased
   std::map<std::pair<double, std::uint64_t>, RaisedEvent> due_;  // auto-mode events by (time, order)
   AdHandoff handoff_;
   NetworkThread thread_{handoff_};  // last: stops before the queue it writes to goes away

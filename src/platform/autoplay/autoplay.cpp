@@ -1,5 +1,6 @@
 #include "platform/autoplay/autoplay.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -60,6 +61,9 @@ void play(Session& s) {
   std::filesystem::path dataDir = tempDir ? freshDataDir(o.seed) : o.dataDir;
   if (!tempDir) std::filesystem::create_directories(dataDir);
 
+  // Reserved up front, so that the figures measure the game's memory and not their own growth.
+  sum.rssKbAtLevel.reserve(size_t(o.levels) + 8);
+  sum.heapBytesAtLevel.reserve(size_t(o.levels) + 8);
   Ledger ledger(o.dt, gunPrices());
   AdResponder responder(o.seed);
   bool manual = o.adsMode == "manual";
@@ -134,7 +138,10 @@ void play(Session& s) {
       const Tally& t = ledger.tally();
       int nowEnded = t.levelsEnded;
       if (nowEnded != ended) {
-        for (int i = ended; i < nowEnded; ++i) sum.rssKbAtLevel.push_back(statusKb("VmRSS"));
+        for (int i = ended; i < nowEnded; ++i) {
+          sum.rssKbAtLevel.push_back(statusKb("VmRSS"));
+          sum.heapBytesAtLevel.push_back(long(mallinfo2().uordblks));
+        }
         ended = nowEnded;
         lastEnd = e.realTime();
       }
@@ -239,6 +246,9 @@ void printSummary(const AutoplayOptions& o, const AutoplaySummary& s, std::ostre
   if (s.rssKbAtLevel.size() >= 10) {
     row("resident at level 10 (MB)", num(double(s.rssKbAtLevel[9]) / 1024, 1));
     row("resident at level " + std::to_string(s.rssKbAtLevel.size()) + " (MB)", num(double(s.rssKbAtLevel.back()) / 1024, 1));
+    row("heap in use at level 10 (kB)", num(double(s.heapBytesAtLevel[9]) / 1024, 1));
+    row("heap in use at level " + std::to_string(s.heapBytesAtLevel.size()) + " (kB)",
+        num(double(s.heapBytesAtLevel.back()) / 1024, 1));
   }
 }
 

@@ -43,6 +43,7 @@ struct AutoplaySummary {
   double gameSeconds = 0;   // scaled game clock
   long peakRssKb = 0;
   std::vector<long> rssKbAtLevel;  // resident memory after each level's end
+  std::vector<long> heapBytesAtLevel;  // the allocator's bytes in use, at the same moments
   int staleAdEvents = 0;    // manual mode: answers that found no advert in the state they need
   int networkFlaps = 0;
 };
