@@ -137,7 +137,6 @@ void Ledger::onLine(const Trace::Line& line) {
 }
 
 void Ledger::pref(const std::string& stamp, double t, const std::string& key, int64_t value) {
-  prefsSeen_ = true;
   bool coinWrite = key == "coin_collect";
   if (key == "LevelPlayed") {
     ++progressWrites_;
@@ -235,8 +234,6 @@ void Ledger::endStep(const PrefsBackend& prefs) {
   progressWrites_ = nextTaps_ = skipsThisStep_ = 0;
   // The completion and doubling handlers send their event in the frame of their coin change.
   if (coinPending_) fail("a coin change in the gameplay scene that is neither a completion nor a doubling");
-  if (!prefsSeen_) return;
-  prefsSeen_ = false;
   int guns = 0;
   for (auto& [k, v] : players_) {
     int32_t now = prefs.get(k, 0);

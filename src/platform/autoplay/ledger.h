@@ -105,7 +105,6 @@ class Ledger {
   int skipsThisStep_ = 0;
   std::string progressStamp_;
   bool levelEnded_ = true;  // since the latest level start  // of the latest "LevelPlayed" write
-  bool prefsSeen_ = false;    // this step
   // The latest coin write in the gameplay scene, settled by the analytics line after it.
   bool coinPending_ = false;
   int64_t coinBefore_ = 0, coinAfter_ = 0;
