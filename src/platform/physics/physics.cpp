@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/engine/engine_core.h"
+#include "platform/physics/physics_world_bullet.h"
 
 namespace vk {
 
@@ -45,10 +46,12 @@ struct PhysicsScene {
   std::vector<ComponentId> colliders, bodies;  // live ones, in the order they became live
 
   explicit PhysicsScene(Engine& e) : engine(e) {}
+  ~PhysicsScene();
 
+  // Only colliders and bodies hand their ids to the world, so an id that still resolves is one.
   template <class T>
   T* resolve(uint64_t packed) const {
-    return dynamic_cast<T*>(engine.component(unpack(packed)));
+    return static_cast<T*>(engine.component(unpack(packed)));
   }
 
   void report(Component& c, std::string& last, const std::string& error) {
@@ -239,15 +242,17 @@ struct PhysicsScene {
 
 namespace {
 
-PhysicsScene* scene() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->service<PhysicsScene>() : nullptr;
-}
+// The running engine's physics (one engine runs at a time), kept at hand for the ray casts
+// that game code makes every frame.
+PhysicsScene* gScene = nullptr;
+
+PhysicsScene* scene() { return gScene; }
 
 [[maybe_unused]] const bool kInstalled = [] {
   Engine::addStartupHook([](Engine& e) {
     auto s = std::make_shared<PhysicsScene>(e);
     PhysicsScene* raw = s.get();
+    gScene = raw;
     e.installService(std::move(s));
     e.addPhaseHook(Phase::Physics, [raw] { raw->frame(); });
   });
@@ -255,6 +260,15 @@ PhysicsScene* scene() {
 }();
 
 }  // namespace
+
+PhysicsScene::~PhysicsScene() {
+  if (gScene == this) gScene = nullptr;
+}
+
+PhysicsWorld* physicsWorldOf(Engine& engine) {
+  PhysicsScene* s = engine.service<PhysicsScene>();
+  return s ? &s->world : nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // 2. Components
