@@ -43,6 +43,7 @@ struct PhysicsScene {
   double simulated = 0;               // game seconds stepped so far
   uint64_t carriedFrame = UINT64_MAX;  // frame of the last carry-in
   bool stale = true;                  // something joined or left since then
+  bool traceContacts = false;
   std::vector<ComponentId> colliders, bodies;  // live ones, in the order they became live
 
   explicit PhysicsScene(Engine& e) : engine(e) {}
@@ -200,6 +201,11 @@ struct PhysicsScene {
       auto* a = resolve<Collider>(e.userIdA);
       auto* b = resolve<Collider>(e.userIdB);
       if (!inWorld(a, e.a) || !inWorld(b, e.b)) continue;
+      if (traceContacts) {
+        static const char* kinds[] = {"physics.trigger-enter", "physics.trigger-exit", "physics.collision-start",
+                                      "physics.collision-end"};
+        engine.traceLine(kinds[int(e.kind)], a->gameObject().path() + " " + b->gameObject().path());
+      }
       Rigidbody* ba = e.bodyUserIdA ? resolve<Rigidbody>(e.bodyUserIdA) : nullptr;
       Rigidbody* bb = e.bodyUserIdB ? resolve<Rigidbody>(e.bodyUserIdB) : nullptr;
       switch (e.kind) {
@@ -426,6 +432,10 @@ bool raysHitTriggers() {
 
 void setRaysHitTriggers(bool hit) {
   if (PhysicsScene* s = scene()) s->world.setRaysHitTriggers(hit);
+}
+
+void setTraceContacts(bool on) {
+  if (PhysicsScene* s = scene()) s->traceContacts = on;
 }
 
 float fixedDeltaTime() {
