@@ -237,6 +237,15 @@ void BM_RaycastEnginePaired(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastEnginePaired)->Unit(benchmark::kMicrosecond);
 
+// What the engine's physics phase costs a frame in that scene when nothing moves: every collider's
+// pose, shape, flags, layer and body carried in (one step is due every few frames at 60 Hz).
+void BM_EngineCarryIn(benchmark::State& state) {
+  EngineScene scene;
+  for (auto _ : state) scene.engine.runFrame();
+  state.counters["colliders"] = double(physicsWorldOf(scene.engine)->colliderCount());
+}
+BENCHMARK(BM_EngineCarryIn)->Unit(benchmark::kMicrosecond);
+
 // A whole fixed step: poses in, simulation, contact events out.
 void BM_StepService(benchmark::State& state) {
   Scene scene(int(state.range(0)));

@@ -55,6 +55,9 @@ class Collider : public Component {
   friend struct PhysicsScene;
   ColliderHandle handle_;    // in the physics world while live and valid
   ColliderShape lastShape_;  // what the world was last given
+  bool lastTrigger_ = false;
+  int lastLayer_ = 0;
+  BodyHandle lastBody_;
   std::string refused_;      // the last error reported for it, so each is reported once
 };
 

@@ -661,9 +661,10 @@ bool PhysicsWorld::setColliderPose(ColliderHandle h, const Pose& pose, std::stri
   Impl& w = *impl_;
   Collider* c = w.get(h);
   if (!c) return fail(error, "no such collider");
-  if (std::string e = validatePose(pose); !e.empty()) return fail(error, e);
+  // The engine hands every pose in every step; most have not changed (and were valid).
   if (pose.position == c->pose.position && pose.rotation == c->pose.rotation && pose.scale == c->pose.scale)
     return true;
+  if (std::string e = validatePose(pose); !e.empty()) return fail(error, e);
   Extent extent = extentOf(c->desc.shape, pose.scale);
   c->pose = pose;
   w.localsStale = true;
