@@ -7,20 +7,8 @@ set -eu
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
 
-need="clang libclang-rt-14-dev"
-missing=""
-for p in $need; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  if [ "$(id -u)" = 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
-  else
-    echo "Missing Debian packages. Install them with:" >&2
-    echo "  sudo apt-get install -y$missing" >&2
-    exit 1
-  fi
-fi
+. scripts/packages.sh
+ensure_packages clang libclang-rt-14-dev
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_BENCH=OFF -DVARNOK_WERROR=ON \
@@ -49,7 +37,7 @@ for f in build-fuzz/fuzz_*; do
     script) seeds="$seeds tests/scripts assets/scripts" ;;
   esac
   echo "-- fuzz $name for ${SECONDS_EACH}s"
-  "$f" "$work" $seeds -max_total_time="$SECONDS_EACH" -max_len=8192 -print_final_stats=1 2>&1 \
+  "$f" "$work" $seeds -max_total_time="$SECONDS_EACH" -max_len=65536 -print_final_stats=1 2>&1 \
     | grep -a -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done)|ERROR|SUMMARY" || true
   # A crash leaves crash-* files behind: fail the run and keep them for the log.
   if ls crash-* leak-* timeout-* >/dev/null 2>&1; then
