@@ -205,6 +205,26 @@ TEST_F(PhysicsTest, HitNamesTheBodyOfAColliderOnAChildObject) {
   EXPECT_EQ(hit->collider, near);
 }
 
+TEST_F(PhysicsTest, AColliderTakenOffADynamicBodyStandsOnItsOwn) {
+  world.setGravity({});
+  BodyHandle b = world.createBody({BodyType::Dynamic, 1, true, 0}, at({0, 0, 5}));
+  ColliderHandle c = box({0, 0, 5}, Vec3::one(), 0, false, b);
+  ASSERT_EQ(world.raycast({}, Vec3::forward(), 50, ~0u)->body, b);
+  world.setColliderBody(c, {});
+  auto hit = world.raycast({}, Vec3::forward(), 50, ~0u);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, c);
+  EXPECT_FALSE(hit->body);
+  // And moves with a kinematic body it is given next, setting off a volume there.
+  BodyHandle k = world.createBody({BodyType::Kinematic, 1, false, 0}, at({0, 0, 5}));
+  world.setColliderBody(c, k);
+  ColliderHandle volume = box({0, 0, 5}, {3, 3, 3}, 0, true);
+  auto all = stepAll(2);
+  EXPECT_EQ(count(all, ContactKind::TriggerEnter, volume, c), 1);
+  world.freeBody(b);
+  EXPECT_TRUE(world.raycast({}, Vec3::forward(), 50, ~0u));
+}
+
 TEST_F(PhysicsTest, DisabledAndFreedCollidersAreNeverHit) {
   ColliderHandle wall = box({0, 0, 5});
   world.setColliderEnabled(wall, false);
