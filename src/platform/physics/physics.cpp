@@ -42,7 +42,6 @@ struct PhysicsScene {
   float fixedDt = 0.02f;
   double simulated = 0;               // game seconds stepped so far
   uint64_t carriedFrame = UINT64_MAX;  // frame of the last carry-in
-  bool stale = true;                  // something joined or left since then
   bool traceContacts = false;
   // The live ones, in the order they became live. Components never move while they live, and
   // each leaves its list in onDisable, which the engine runs before destroying it.
@@ -145,11 +144,12 @@ struct PhysicsScene {
       report(*c, c->refused_, error);
     }
     carriedFrame = engine.frameCount();
-    stale = false;
   }
 
+  // Colliders and bodies join and leave the world at once (onEnable, onDisable); the rest is
+  // carried in once a frame, or by the first ray of a frame that has not been through physics.
   void carryInIfStale() {
-    if (stale || carriedFrame != engine.frameCount()) carryIn();
+    if (carriedFrame != engine.frameCount()) carryIn();
   }
 
   void writeBack() {
@@ -288,7 +288,6 @@ PhysicsWorld* physicsWorldOf(Engine& engine) {
 void Collider::onEnable() {
   if (PhysicsScene* s = scene()) {
     s->colliders.push_back(this);
-    s->stale = true;
     s->place(*this);
   }
 }
@@ -297,7 +296,6 @@ void Collider::onDisable() {
   if (PhysicsScene* s = scene()) {
     std::erase(s->colliders, this);
     s->world.freeCollider(handle_);  // its contacts end here, without exit or end call-backs
-    s->stale = true;
   }
   handle_ = {};
 }
@@ -310,7 +308,6 @@ Ref<Rigidbody> Collider::attachedRigidbody() const {
 void Rigidbody::onEnable() {
   if (PhysicsScene* s = scene()) {
     s->bodies.push_back(this);
-    s->stale = true;
     s->placeBody(*this);
   }
 }
@@ -319,7 +316,6 @@ void Rigidbody::onDisable() {
   if (PhysicsScene* s = scene()) {
     std::erase(s->bodies, this);
     s->world.freeBody(handle_);  // its colliders stay, belonging to no body from now on
-    s->stale = true;
   }
   handle_ = {};
 }
