@@ -60,10 +60,10 @@ struct Scene {
   std::vector<Mover> movers;
   float time = 0;
 
-  explicit Scene(int moving) {
+  explicit Scene(int moving, int props = 1000) {
     std::mt19937 rng(7);
     auto u = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < props; ++i) {
       ColliderDesc d;
       switch (i % 3) {
         case 0: d.shape = ColliderShape::box({u(0.5f, 3), u(0.5f, 3), u(0.5f, 3)}); break;
@@ -222,12 +222,12 @@ void pairedRays(benchmark::State& state, PhysicsWorld& w, const std::vector<Ray>
 }
 
 void BM_RaycastServicePaired(benchmark::State& state) {
-  Scene scene(0);
+  Scene scene(0, int(state.range(0)));
   pairedRays(state, scene.world, scene.rays, [&](const Ray& r) {
     benchmark::DoNotOptimize(scene.world.raycast(r.from, r.dir, kRayLength, ~0u));
   });
 }
-BENCHMARK(BM_RaycastServicePaired)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaycastServicePaired)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_RaycastEnginePaired(benchmark::State& state) {
   EngineScene scene;
