@@ -25,11 +25,13 @@ std::vector<GameObject*> listedEnemies(Engine& e) {
   return out;
 }
 
-void kill(DriverContext& ctx, const std::vector<Word>& w) {
-  if (w.size() != 2) throw ScriptError("usage: kill INDEX");
+// The enemy character of GameManager.enemies[INDEX]; script errors name what is wrong.
+EnemyCharacter& enemyAt(DriverContext& ctx, const std::vector<Word>& w, const char* cmd) {
+  if (w.size() != 2) throw ScriptError(std::string("usage: ") + cmd + " INDEX");
   char* end = nullptr;
   long i = std::strtol(w[1].text.c_str(), &end, 10);
-  if (w[1].text.empty() || *end || i < 0) throw ScriptError("kill needs an enemy index >= 0, got \"" + w[1].text + "\"");
+  if (w[1].text.empty() || *end || i < 0)
+    throw ScriptError(std::string(cmd) + " needs an enemy index >= 0, got \"" + w[1].text + "\"");
   auto list = listedEnemies(ctx.engine);
   if (size_t(i) >= list.size())
     throw ScriptError("enemy " + std::to_string(i) + " is beyond GameManager.enemies (" + std::to_string(list.size()) + " entries)");
@@ -37,7 +39,12 @@ void kill(DriverContext& ctx, const std::vector<Word>& w) {
   if (!o) throw ScriptError("GameManager.enemies[" + std::to_string(i) + "] refers to no object");
   EnemyCharacter* enemy = o->findComponent<EnemyCharacter>();
   if (!enemy) throw ScriptError(o->path() + " has no EnemyCharacter");
-  ctx.engine.runHandler("kill", [&] { enemy->kill(); });
+  return *enemy;
+}
+
+void kill(DriverContext& ctx, const std::vector<Word>& w) {
+  EnemyCharacter& enemy = enemyAt(ctx, w, "kill");
+  ctx.engine.runHandler("kill", [&] { enemy.kill(); });
 }
 
 // Listed enemies first, in list order, then any other active enemy of the scene in load order.
@@ -90,16 +97,7 @@ void aimCamera(Engine& e) {
 }
 
 void aim(DriverContext& ctx, const std::vector<Word>& w) {
-  if (w.size() != 2) throw ScriptError("usage: aim INDEX");
-  char* end = nullptr;
-  long i = std::strtol(w[1].text.c_str(), &end, 10);
-  if (w[1].text.empty() || *end || i < 0) throw ScriptError("aim needs an enemy index >= 0, got \"" + w[1].text + "\"");
-  auto list = listedEnemies(ctx.engine);
-  if (size_t(i) >= list.size())
-    throw ScriptError("enemy " + std::to_string(i) + " is beyond GameManager.enemies (" + std::to_string(list.size()) + " entries)");
-  GameObject* o = list[size_t(i)];
-  EnemyCharacter* enemy = o ? o->findComponent<EnemyCharacter>() : nullptr;
-  if (!enemy) throw ScriptError("GameManager.enemies[" + std::to_string(i) + "] has no EnemyCharacter");
+  EnemyCharacter* enemy = &enemyAt(ctx, w, "aim");
   if (!FpsPlayer::instance) throw ScriptError("aim: there is no live player (FpsPlayer)");
   Engine& e = ctx.engine;
   AimState* state = e.service<AimState>();
