@@ -35,7 +35,9 @@ TEST(ZkScene, DumpSceneShowsEachClassHeaderInCapitals) {
   EXPECT_EQ(status, 0);
   for (const char* line : {"    + ZK_Comment\n      header \"COMMENT\" folded icon \"icon_v2\"\n",
                            "    + Test\n      header \"CONTROLLER\" unfolded icon \"HealthControllerIcon\"\n",
-                           "    + ZK_EventWithDelay\n      header \"EVENTS WITH DELAY\" unfolded icon \"icon_v2\"\n"})
+                           "    + ZK_EventWithDelay\n      header \"EVENTS WITH DELAY\" unfolded icon \"icon_v2\"\n",
+                           "    + ZK_SimpleTrigger\n      header \"SIMPLETRIGGER\" unfolded icon \"icon_v2\"\n",
+                           "    + ZK_SimpleCollision\n      header \"SIMPLECOLLISION\" unfolded icon \"icon_v2\"\n"})
     EXPECT_NE(dump.find(line), std::string::npos) << line << "\n--- in ---\n" << dump;
 }
 
