@@ -144,7 +144,9 @@ struct HeaderCase {
 TEST(ZkAttributes, ThePackageClassesCarryTheirHeadersInTheRegistry) {
   for (HeaderCase h : {HeaderCase{"ZK_Comment", "COMMENT", false, "icon_v2"},
                        HeaderCase{"ZK_EventWithDelay", "EVENTS WITH DELAY", true, "icon_v2"},
-                       HeaderCase{"Test", "CONTROLLER", true, "HealthControllerIcon"}}) {
+                       HeaderCase{"Test", "CONTROLLER", true, "HealthControllerIcon"},
+                       HeaderCase{"ZK_SimpleTrigger", "SIMPLETRIGGER", true, "icon_v2"},
+                       HeaderCase{"ZK_SimpleCollision", "SIMPLECOLLISION", true, "icon_v2"}}) {
     const vk::ClassInfo* cls = vk::findClass(h.cls);
     ASSERT_NE(cls, nullptr) << h.cls;
     auto headers = ZK::attributesOf<ZK_ClassHeaderAttribute>(*cls);
@@ -164,6 +166,11 @@ TEST(ZkAttributes, ThePackageClassesCarryTheirHeadersInTheRegistry) {
   EXPECT_EQ(ZK::attributesOf<ZK::ZK_EditorToolbarAttribute>(test, "TestObj2").at(0).title, "Visilit");
   EXPECT_EQ(ZK::attributesOf<vk::SerializeFieldAttribute>(*vk::findClass("ZK_EventWithDelay"), "events").size(), 1u);
   EXPECT_TRUE(vk::findClass("ZK_Behaviour")->notes.empty());
+  for (const char* relay : {"ZK_SimpleTrigger", "ZK_SimpleCollision"}) {
+    const vk::ClassInfo& cls = *vk::findClass(relay);
+    EXPECT_EQ(ZK::attributesOf<vk::HideInInspectorAttribute>(cls, "inCollision").size(), 1u) << relay;
+    EXPECT_EQ(cls.requiredComponents, std::vector<std::string>{"BoxCollider"}) << relay;
+  }
 
   vk::ClassInfo bogus;
   bogus.name = "Bogus";
