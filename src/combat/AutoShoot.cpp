@@ -7,7 +7,6 @@
 #include "platform/kit/send_message.h"
 #include "platform/kit/weapon.h"
 #include "platform/tactical/hit_box.h"
-#include "platform/ui/ui.h"
 
 AutoShoot* AutoShoot::Instance() {
   if (!GlobalRefrence) GlobalRefrence = vk::findFirstComponent<AutoShoot>();
@@ -17,7 +16,7 @@ AutoShoot* AutoShoot::Instance() {
 void AutoShoot::onCreate() {
   unarmedCrosshairMask = 8193;
   canUse = true;
-  if (vk::Camera* cam = vk::mainCamera()) mainCamTransform = vk::TransformRef(cam->object());
+  mainCamTransform = sceneMainCamera();
   player = findComponent<vk::FpsPlayer>();
 }
 

@@ -4,10 +4,9 @@
 #include "combat/ViewRay.h"
 #include "platform/engine/attributes.h"
 #include "platform/kit/fps_player.h"
-#include "platform/ui/ui.h"
 
 void Detector::onCreate() {
-  if (vk::Camera* cam = vk::mainCamera()) mainCamTransform = vk::TransformRef(cam->object());
+  mainCamTransform = sceneMainCamera();
   player = findComponent<vk::FpsPlayer>();
 }
 

@@ -8,7 +8,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/engine/object.h"
 #include "platform/kit/hit_ray.h"
+
+// The scene's main camera (tagged "MainCamera", else the first enabled camera), found by what the
+// scene says rather than by what has been switched on yet: the player's components are created
+// before the camera below them, and they take its transform at their own creation.
+vk::TransformRef sceneMainCamera();
 
 std::optional<vk::HitRay> castViewRay(const vk::Transform& camera, const vk::Transform& player, float range,
                                       uint32_t mask);

@@ -77,6 +77,12 @@ bool Soldier::applyDamage(float amount) {
   sees_ = false;
   state = SoldierState::Dead;
   onDeath.invoke();
+  if (GameObject* v = voice.get()) v->setActive(false);
+  if (GameObject* body = deadReplacement.get()) {
+    body->transform().setPosition(transform().position());
+    body->transform().setRotation(transform().rotation());
+    body->setActive(true);
+  }
   gameObject().setActive(false);
   return true;
 }
@@ -96,6 +102,8 @@ void Soldier::describe(ClassBuilder<Soldier>& c) {
       .field("reactionTime", &Soldier::reactionTime)
       .field("sightMask", &Soldier::sightMask)
       .field("keyPosition", &Soldier::keyPosition)
+      .field("voice", &Soldier::voice)
+      .field("deadReplacement", &Soldier::deadReplacement)
       .field("onDeath", &Soldier::onDeath)
       .field("state", &Soldier::state)
       .field("dead", &Soldier::dead)

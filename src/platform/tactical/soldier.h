@@ -10,7 +10,8 @@
 // Sight costs a ray, so a soldier looks again only every `reactionTime` seconds.
 //
 // Death: the hit that takes the hit points to 0 or less fires `onDeath` once (a scene binds the
-// level controller's kill report to it), then hides the soldier. Damage after that does nothing.
+// level controller's kill report to it), stops the voice, shows the dead replacement in the
+// soldier's place and hides the soldier. Damage after that does nothing.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,8 @@ class Soldier : public Component {
   float reactionTime = 0.1f;  // seconds between two looks for the player
   uint32_t sightMask = 8193;  // what blocks sight
   TransformRef keyPosition;   // where the soldier's behaviours take it; none: the ordered point
+  ObjRef voice;               // hidden when the soldier dies
+  ObjRef deadReplacement;     // shown in the soldier's place when it dies
   SceneEvent<> onDeath;
   SoldierState state = SoldierState::Moving;
   bool dead = false;
