@@ -351,11 +351,16 @@ void Bot::fight() {
   GameObject* camera = objectAtPath(play::kCamera);
   std::string target;
   GameObject* body = nullptr;
+  Vec3 aimAt;
   for (int i = 1; i <= play::kEnemies && !body; ++i) {
     std::string path = "Enemies/Enemy " + std::to_string(i);
     if (!shown(path)) continue;
-    body = objectAtPath(path + "/Torso");
-    if (!body) body = objectAtPath(path);
+    // The torso when the enemy has one, else chest height above where it stands.
+    if ((body = objectAtPath(path + "/Torso"))) {
+      aimAt = body->transform().position();
+    } else if ((body = objectAtPath(path))) {
+      aimAt = body->transform().position() + Vec3{0, 1.2f, 0};
+    }
     target = path;
   }
   // Dead (the death sound plays while the view fades): nothing to do but wait for the panel.
@@ -373,7 +378,7 @@ void Bot::fight() {
   PlayerInput& in = playerInput();
   Vec3 from = camera->transform().position();
   Vec3 f = camera->transform().forward();
-  Vec3 d = body->transform().position() - from;
+  Vec3 d = aimAt - from;
   float flat = std::sqrt(d.x * d.x + d.z * d.z);
   float yawErr = wrapDegrees(std::atan2(d.x, d.z) * kRadToDeg - std::atan2(f.x, f.z) * kRadToDeg);
   float pitchErr = -std::atan2(d.y, flat) * kRadToDeg - (-std::asin(std::clamp(f.y, -1.0f, 1.0f)) * kRadToDeg);
