@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* kUsage = R"(usage:
-  varnok                       play: a window when a display is available, else the headless demo
+  varnok                       play: a window when a display is available, else a short autoplay demo
   varnok play [OPTIONS]        the same
   varnok run SCRIPT [OPTIONS]  headless session driven by SCRIPT (a file, or - for standard input)
   varnok autoplay [--levels N] [--seed S] [--ads MODE] [--network-flaps] [OPTIONS]

@@ -486,7 +486,9 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
   SCOPED_TRACE("VARNOK_CRASH_SEED=" + std::to_string(seed));
   std::mt19937 rng(seed);
   // Up to the time of start-up plus a few dozen writes: some kills land in open(), most in set().
-  std::uniform_int_distribution<int> delayUs(0, 12000);
+  // The window widens while kills find no write done, as start-up takes longer under sanitizers
+  // or on a loaded machine.
+  int windowUs = 12000;
 
   TempDir dir;
   Model model;     // the state every acknowledged write has produced
@@ -505,7 +507,7 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
       }
     });
     ::close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, windowUs)(rng)));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     std::string acks;
@@ -515,6 +517,7 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
     ASSERT_EQ(acks.find('E'), std::string::npos)
         << "round " << round << ": the child's start-up failed: " << acks.substr(acks.find('E'));
 
+    if (acks.empty()) windowUs = std::min(windowUs * 5 / 4, 500000);
     for (size_t i = 0; i < acks.size(); ++i, ++n) {
       auto [key, value] = nextWrite(model, n);
       model[key] = value;
