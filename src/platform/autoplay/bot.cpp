@@ -16,7 +16,6 @@ namespace {
 // writing a driver script would spell them.
 namespace menu {
 constexpr const char* kMain = "Canvas/MainMenu/MainPanel";
-constexpr const char* kGroup = "Canvas/MainMenu";
 constexpr const char* kTrain = "Canvas/MainMenu/TrainPanel";
 constexpr const char* kLevels = "Canvas/MainMenu/LevelPanel";
 constexpr const char* kStore = "Canvas/MainMenu/StorePanel";
