@@ -78,7 +78,8 @@ class TimerQueue {
   // Pops every entry with due <= now, in order, calling fn(payload). Entries that fn pushes with a
   // due time <= now fire in the same call after the ones already due (still in due/seq order); a
   // call that keeps rescheduling itself at or before `now` therefore never lets popDue return.
-  // If fn throws, the entry it was given is gone and everything else stays pending.
+  // If fn throws, the entry it was given is gone and everything else stays pending. A NaN `now`
+  // is no moment at all and fires nothing; calling popDue from inside fn is refused.
   template <class F>
   void popDue(double now, F&& fn) {
     if (popping_) throw std::logic_error("TimerQueue::popDue called from inside its own callback");
