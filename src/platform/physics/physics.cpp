@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/engine/engine_core.h"
+#include "platform/physics/physics_world_bullet.h"
 
 namespace vk {
 
@@ -41,14 +42,19 @@ struct PhysicsScene {
   float fixedDt = 0.02f;
   double simulated = 0;               // game seconds stepped so far
   uint64_t carriedFrame = UINT64_MAX;  // frame of the last carry-in
-  bool stale = true;                  // something joined or left since then
-  std::vector<ComponentId> colliders, bodies;  // live ones, in the order they became live
+  bool traceContacts = false;
+  // The live ones, in the order they became live. Components never move while they live, and
+  // each leaves its list in onDisable, which the engine runs before destroying it.
+  std::vector<Collider*> colliders;
+  std::vector<Rigidbody*> bodies;
 
   explicit PhysicsScene(Engine& e) : engine(e) {}
+  ~PhysicsScene();
 
+  // Only colliders and bodies hand their ids to the world, so an id that still resolves is one.
   template <class T>
   T* resolve(uint64_t packed) const {
-    return dynamic_cast<T*>(engine.component(unpack(packed)));
+    return static_cast<T*>(engine.component(unpack(packed)));
   }
 
   void report(Component& c, std::string& last, const std::string& error) {
@@ -58,9 +64,10 @@ struct PhysicsScene {
   }
 
   // The nearest live body on the collider's object or an ancestor.
-  Rigidbody* bodyFor(const Collider& c) const {
-    uint16_t bodyClass = classInfoOf<Rigidbody>().index;
-    for (Transform* t = &c.transform(); t; t = t->parent()) {
+  Rigidbody* bodyFor(const Collider& c) const { return bodyFor(c.transform()); }
+  Rigidbody* bodyFor(Transform& from) const {
+    static const uint16_t bodyClass = classInfoOf<Rigidbody>().index;
+    for (Transform* t = &from; t; t = t->parent()) {
       for (ComponentId id : t->gameObject().components())
         if (id.classIndex == bodyClass)
           if (auto* rb = static_cast<Rigidbody*>(engine.component(id)); rb && rb->handle_) return rb;
@@ -85,6 +92,9 @@ struct PhysicsScene {
     ColliderDesc d = descOf(c);
     c.handle_ = world.createCollider(d, poseOf(c.transform()), &error);
     c.lastShape_ = d.shape;
+    c.lastTrigger_ = d.isTrigger;
+    c.lastLayer_ = d.layer;
+    c.lastBody_ = d.body;
     report(c, c.refused_, error);
     if (c.handle_) c.refused_.clear();
   }
@@ -98,9 +108,7 @@ struct PhysicsScene {
   // Carries the scene into the world: bodies first (moving a dynamic body carries its
   // colliders), then every collider's shape, flags, layer, body and pose.
   void carryIn() {
-    for (ComponentId id : bodies) {
-      auto* rb = static_cast<Rigidbody*>(engine.component(id));
-      if (!rb) continue;
+    for (Rigidbody* rb : bodies) {
       if (!rb->handle_) {
         placeBody(*rb);
         if (!rb->handle_) continue;
@@ -113,9 +121,7 @@ struct PhysicsScene {
       if (error.empty()) world.setBodyPose(rb->handle_, poseOf(rb->transform()), &error);
       report(*rb, rb->refused_, error);
     }
-    for (ComponentId id : colliders) {
-      auto* c = static_cast<Collider*>(engine.component(id));
-      if (!c) continue;
+    for (Collider* c : colliders) {
       if (!c->handle_) {
         place(*c);  // refused before: tried again, reported again only for a new reason
         continue;
@@ -126,25 +132,29 @@ struct PhysicsScene {
         c->lastShape_ = shape;
         world.setColliderShape(c->handle_, shape, &error);
       }
-      world.setColliderTrigger(c->handle_, c->isTrigger);
-      world.setColliderLayer(c->handle_, c->gameObject().layer());
-      Rigidbody* rb = bodyFor(*c);
-      world.setColliderBody(c->handle_, rb ? rb->handle_ : BodyHandle{});
-      if (error.empty()) world.setColliderPose(c->handle_, poseOf(c->transform()), &error);
+      GameObject& go = c->gameObject();
+      Transform& t = go.transform();
+      Rigidbody* rb = bodyFor(t);
+      BodyHandle body = rb ? rb->handle_ : BodyHandle{};
+      // The world ignores settings that do not change; asking it costs a look-up each.
+      if (c->isTrigger != c->lastTrigger_) world.setColliderTrigger(c->handle_, c->lastTrigger_ = c->isTrigger);
+      if (go.layer() != c->lastLayer_) world.setColliderLayer(c->handle_, c->lastLayer_ = go.layer());
+      if (!(body == c->lastBody_)) world.setColliderBody(c->handle_, c->lastBody_ = body);
+      if (error.empty()) world.setColliderPose(c->handle_, poseOf(t), &error);
       report(*c, c->refused_, error);
     }
     carriedFrame = engine.frameCount();
-    stale = false;
   }
 
+  // Colliders and bodies join and leave the world at once (onEnable, onDisable); the rest is
+  // carried in once a frame, or by the first ray of a frame that has not been through physics.
   void carryInIfStale() {
-    if (stale || carriedFrame != engine.frameCount()) carryIn();
+    if (carriedFrame != engine.frameCount()) carryIn();
   }
 
   void writeBack() {
-    for (ComponentId id : bodies) {
-      auto* rb = static_cast<Rigidbody*>(engine.component(id));
-      if (!rb || !rb->handle_ || rb->bodyType != BodyType::Dynamic) continue;
+    for (Rigidbody* rb : bodies) {
+      if (!rb->handle_ || rb->bodyType != BodyType::Dynamic) continue;
       if (auto p = world.bodyPose(rb->handle_)) {
         rb->transform().setPosition(p->position);
         rb->transform().setRotation(p->rotation);
@@ -197,6 +207,11 @@ struct PhysicsScene {
       auto* a = resolve<Collider>(e.userIdA);
       auto* b = resolve<Collider>(e.userIdB);
       if (!inWorld(a, e.a) || !inWorld(b, e.b)) continue;
+      if (traceContacts) {
+        static const char* kinds[] = {"physics.trigger-enter", "physics.trigger-exit", "physics.collision-start",
+                                      "physics.collision-end"};
+        engine.traceLine(kinds[int(e.kind)], a->gameObject().path() + " " + b->gameObject().path());
+      }
       Rigidbody* ba = e.bodyUserIdA ? resolve<Rigidbody>(e.bodyUserIdA) : nullptr;
       Rigidbody* bb = e.bodyUserIdB ? resolve<Rigidbody>(e.bodyUserIdB) : nullptr;
       switch (e.kind) {
@@ -239,15 +254,17 @@ struct PhysicsScene {
 
 namespace {
 
-PhysicsScene* scene() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->service<PhysicsScene>() : nullptr;
-}
+// The running engine's physics (one engine runs at a time), kept at hand for the ray casts
+// that game code makes every frame.
+PhysicsScene* gScene = nullptr;
+
+PhysicsScene* scene() { return gScene; }
 
 [[maybe_unused]] const bool kInstalled = [] {
   Engine::addStartupHook([](Engine& e) {
     auto s = std::make_shared<PhysicsScene>(e);
     PhysicsScene* raw = s.get();
+    gScene = raw;
     e.installService(std::move(s));
     e.addPhaseHook(Phase::Physics, [raw] { raw->frame(); });
   });
@@ -256,22 +273,29 @@ PhysicsScene* scene() {
 
 }  // namespace
 
+PhysicsScene::~PhysicsScene() {
+  if (gScene == this) gScene = nullptr;
+}
+
+PhysicsWorld* physicsWorldOf(Engine& engine) {
+  PhysicsScene* s = engine.service<PhysicsScene>();
+  return s ? &s->world : nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // 2. Components
 
 void Collider::onEnable() {
   if (PhysicsScene* s = scene()) {
-    s->colliders.push_back(id());
-    s->stale = true;
+    s->colliders.push_back(this);
     s->place(*this);
   }
 }
 
 void Collider::onDisable() {
   if (PhysicsScene* s = scene()) {
-    std::erase(s->colliders, id());
+    std::erase(s->colliders, this);
     s->world.freeCollider(handle_);  // its contacts end here, without exit or end call-backs
-    s->stale = true;
   }
   handle_ = {};
 }
@@ -283,17 +307,15 @@ Ref<Rigidbody> Collider::attachedRigidbody() const {
 
 void Rigidbody::onEnable() {
   if (PhysicsScene* s = scene()) {
-    s->bodies.push_back(id());
-    s->stale = true;
+    s->bodies.push_back(this);
     s->placeBody(*this);
   }
 }
 
 void Rigidbody::onDisable() {
   if (PhysicsScene* s = scene()) {
-    std::erase(s->bodies, id());
+    std::erase(s->bodies, this);
     s->world.freeBody(handle_);  // its colliders stay, belonging to no body from now on
-    s->stale = true;
   }
   handle_ = {};
 }
@@ -412,6 +434,10 @@ bool raysHitTriggers() {
 
 void setRaysHitTriggers(bool hit) {
   if (PhysicsScene* s = scene()) s->world.setRaysHitTriggers(hit);
+}
+
+void setTraceContacts(bool on) {
+  if (PhysicsScene* s = scene()) s->traceContacts = on;
 }
 
 float fixedDeltaTime() {

@@ -196,6 +196,8 @@ constexpr int kBodyObject = 1;
 constexpr int kGroupStatic = 1;
 constexpr int kGroupMoving = 2;
 constexpr uint32_t kNoSlot = UINT32_MAX;  // a freed child still in its compound until rebuilt
+constexpr int kLayerBits = 31;            // user index 3 of a free-standing object: its layer,
+constexpr int kTriggerTag = 32;           // and this bit for a trigger
 
 struct Collider {
   uint32_t generation = 0;
@@ -329,6 +331,20 @@ struct PhysicsWorld::Impl {
     if (Body* b = bodyOf(colliders[slot])) markDirty(*b);
   }
 
+  // What a ray's broadphase filter reads off the object: its layer and whether it is a trigger.
+  static void tagObject(Collider& c) {
+    if (c.object) c.object->setUserIndex3(c.desc.layer | (c.desc.isTrigger ? kTriggerTag : 0));
+  }
+
+  // A collider leaving its dynamic body: the body's compound lists it until it is rebuilt,
+  // so its child index there stops naming it, and it is no child of anything any more.
+  void detachChild(Collider& c) {
+    if (c.child < 0) return;
+    Body& b = bodies[c.desc.body.slot];
+    if (size_t(c.child) < b.children.size()) b.children[size_t(c.child)] = kNoSlot;
+    c.child = -1;
+  }
+
   // Ends every pair of the collider without an event: it has left the world.
   void dropPairs(uint32_t slot) {
     std::erase_if(touching, [slot](PairKey k) { return keyA(k) == slot || keyB(k) == slot; });
@@ -354,6 +370,7 @@ struct PhysicsWorld::Impl {
   }
 
   btTransform worldTransformOf(const Collider& c) {
+    if (c.inWorld) return c.object->getWorldTransform();
     if (c.child >= 0) {
       const Body& b = bodies[c.desc.body.slot];
       return b.rigid->getWorldTransform() * c.local;
@@ -499,6 +516,7 @@ void PhysicsWorld::Impl::placeCollider(uint32_t slot) {
   o.setWorldTransform(shapeTransform(c.desc.shape, c.pose));
   o.setUserIndex(int(slot));
   o.setUserIndex2(kColliderObject);
+  tagObject(c);
   int flags = moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   if (c.desc.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   o.setCollisionFlags(flags);
@@ -636,12 +654,7 @@ void PhysicsWorld::freeCollider(ColliderHandle h) {
   c->live = false;
   c->object.reset();
   w.graveyard.push_back(std::move(c->shape));  // the compound may hold it until the next flush
-  if (c->child >= 0) {
-    // The body's compound still lists it until it is rebuilt: forget the slot there.
-    Body& b = w.bodies[c->desc.body.slot];
-    if (size_t(c->child) < b.children.size()) b.children[size_t(c->child)] = kNoSlot;
-  }
-  c->child = -1;
+  w.detachChild(*c);
   --w.liveColliders;
   w.freeColliders.push_back(h.slot);
 }
@@ -652,9 +665,10 @@ bool PhysicsWorld::setColliderPose(ColliderHandle h, const Pose& pose, std::stri
   Impl& w = *impl_;
   Collider* c = w.get(h);
   if (!c) return fail(error, "no such collider");
-  if (std::string e = validatePose(pose); !e.empty()) return fail(error, e);
+  // The engine hands every pose in every step; most have not changed (and were valid).
   if (pose.position == c->pose.position && pose.rotation == c->pose.rotation && pose.scale == c->pose.scale)
     return true;
+  if (std::string e = validatePose(pose); !e.empty()) return fail(error, e);
   Extent extent = extentOf(c->desc.shape, pose.scale);
   c->pose = pose;
   w.localsStale = true;
@@ -718,7 +732,10 @@ void PhysicsWorld::setColliderTrigger(ColliderHandle h, bool isTrigger) {
 }
 
 void PhysicsWorld::setColliderLayer(ColliderHandle h, int layer) {
-  if (Collider* c = impl_->get(h); c && validateLayer(layer).empty()) c->desc.layer = layer;
+  if (Collider* c = impl_->get(h); c && validateLayer(layer).empty()) {
+    c->desc.layer = layer;
+    Impl::tagObject(*c);
+  }
 }
 
 void PhysicsWorld::setColliderBody(ColliderHandle h, BodyHandle body) {
@@ -729,6 +746,7 @@ void PhysicsWorld::setColliderBody(ColliderHandle h, BodyHandle body) {
     std::erase(old->colliders, h.slot);
     w.markDirty(*old);
   }
+  w.detachChild(*c);
   c->desc.body = body;
   if (Body* b = w.get(body)) b->colliders.push_back(h.slot);
   // Its pairs may now be ones that the rule does not track, or another body's own.
@@ -890,7 +908,9 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o->getUserIndex2() == kBodyObject) return true;  // its children are tested one by one
-    return accepts(w.colliders[uint32_t(o->getUserIndex())]);
+    // The object's own tag, not the collider slot: Bullet reads the object next anyway.
+    int tag = o->getUserIndex3();
+    return (mask >> (tag & kLayerBits) & 1u) && (hitTriggers || !(tag & kTriggerTag));
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
