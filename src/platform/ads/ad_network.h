@@ -107,6 +107,10 @@ class AdNetwork {
   std::optional<FullScreenAd> fullScreen() const;     // the advert covering the screen, if any
   bool initialized() const { return initialized_; }
 
+  // The unscaled clock at the moment of a call (the engine's, also between frames), so delays run
+  // from the request as the trace stamps it; without one, from the last pump.
+  void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+
   // Where an error escaping a handler goes (default: an "error TEXT" trace line); the remaining
   // handlers and events still run.
   void setErrorSink(std::function<void(std::string_view)> sink) { errorSink_ = std::move(sink); }
@@ -146,11 +150,13 @@ class AdNetwork {
   void deliver(const RaisedEvent& event);
   void runGuarded(const std::function<void()>& call);
   void trace(const std::string& line) const;
+  double now() const;
 
   TraceFn trace_;
   AdMode mode_;
   std::function<void(std::string_view)> errorSink_;
-  double now_ = 0;
+  std::function<double()> clock_;
+  double now_ = 0;  // the last pump's clock
   bool initialized_ = false;
   bool draining_ = false;
   std::uint64_t nextId_ = 1;
