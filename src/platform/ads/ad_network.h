@@ -9,10 +9,11 @@
 // - Everything here runs on the main thread. Events are raised on the network's own thread into a
 //   hand-off queue and handlers run only when the main thread drains it (in `pump` or `report`),
 //   in the order the events were raised; `ads.event` trace lines are written just before.
-// - Timing is measured on the unscaled clock given to `pump`, so the same frames give the same
-//   events. Auto mode: loads succeed 1 s after the request, an interstitial closes 3 s after its
-//   show, a rewarded advert or rewarded interstitial earns 5 s after its show and closes right
-//   after. None mode: every load fails with "No fill" at the next pump. Manual: only `report`.
+// - Timing is measured on the unscaled clock (the one given to `pump`, and `setClock` for the
+//   moment of a request), so the same frames give the same events. Auto mode: loads succeed 1 s
+//   after the request, an interstitial closes 3 s after its show, a rewarded advert or rewarded
+//   interstitial earns 5 s after its show and closes right after. None mode: every load fails
+//   with "No fill" at the next pump. Manual: only `report`.
 // - An event is delivered only if the advert is still in a state where it can happen; one that
 //   became stale on the way (a scripted close before the timed one) is dropped silently.
 // - Handles are never reused. Calls with a handle the network never gave out, or on a destroyed
