@@ -487,7 +487,7 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
   std::mt19937 rng(seed);
   // Up to the time of start-up plus a few dozen writes: some kills land in open(), most in set().
   // The window widens while kills find no write done, as start-up takes longer under sanitizers
-  // or on a loaded machine.
+  // or on a loaded machine, and narrows again while they find many.
   int windowUs = 12000;
 
   TempDir dir;
@@ -518,6 +518,7 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
         << "round " << round << ": the child's start-up failed: " << acks.substr(acks.find('E'));
 
     if (acks.empty()) windowUs = std::min(windowUs * 5 / 4, 500000);
+    else if (acks.size() > 20) windowUs = std::max(windowUs * 9 / 10, 12000);
     for (size_t i = 0; i < acks.size(); ++i, ++n) {
       auto [key, value] = nextWrite(model, n);
       model[key] = value;
