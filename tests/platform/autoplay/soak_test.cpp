@@ -124,6 +124,23 @@ TEST(AutoplayCommand, BadOptionsAreUsageErrors) {
   }
 }
 
+// A stored table that already breaks an invariant stops the run at once, and the report says
+// where: the step, the seed, the trace tail.
+TEST(AutoplayCommand, ABrokenInvariantStopsTheRunWithStepSeedAndTail) {
+  auto dir = std::filesystem::temp_directory_path() / ("varnok-autoplay-broken-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "s.vks") << "pref GunAdCount 3\n";
+  std::string data = (dir / "data").string();
+  ASSERT_EQ(varnok("run " + (dir / "s.vks").string() + " --data-dir " + data + " --trace " + (dir / "t").string()).status, 0);
+  CliRun r = varnok("autoplay --levels 1 --seed 5 --no-progress --data-dir " + data);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.status, 1) << r.err;
+  for (const char* part : {"the stored GunAdCount exceeds 2", "at step 1,", "seed 5, ads auto", "trace tail:",
+                           "0.000 run seed=5"})
+    EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+}
+
 TEST(AutoplayCommand, NoDisplayPlaysAShortDemo) {
   CliRun r = varnok("--seed 4", "env -u DISPLAY -u WAYLAND_DISPLAY");
   EXPECT_EQ(r.status, 0) << r.err;
