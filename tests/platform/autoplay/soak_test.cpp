@@ -63,6 +63,16 @@ TEST(AutoplaySoak, SameSeedSameTraceStepByStep) {
   }
 }
 
+// Named for the sanitizer CI, which runs the threaded tests under ThreadSanitizer: whole sessions
+// drive the ad network's own thread and the hand-off to the main thread in every mode.
+TEST(AutoplaySoak, AdNetworkThreadThroughWholeSessions) {
+  for (const char* ads : {"auto", "manual"}) {
+    vk::AutoplayResult r = vk::runAutoplay(options(31, ads, true, 15));
+    EXPECT_TRUE(r.ok) << r.violation;
+    EXPECT_GT(r.summary.tally.credits, 0) << ads;
+  }
+}
+
 TEST(AutoplaySoak, ADifferentSeedPlaysDifferently) {
   auto a = vk::runAutoplay(options(5, "auto", false, 5));
   auto b = vk::runAutoplay(options(6, "auto", false, 5));
