@@ -1,0 +1,126 @@
+#if VARNOK_HAS_WINDOW
+// Draws real frames through OpenGL; needs a display (CI runs these under Xvfb with Mesa's
+// software renderer) and skips without one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/window/font.h"
+#include "platform/window/png.h"
+#include "platform/window/renderer.h"
+#include "platform/window/window.h"
+
+namespace {
+
+constexpr vk::Color kSky{0.25f, 0.5f, 0.85f, 1};
+constexpr vk::Color kRed{0.9f, 0.1f, 0.1f, 1};
+constexpr vk::Color kPanel{0.1f, 0.6f, 0.2f, 1};
+
+class Render : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!vk::Window::displayAvailable()) return;
+    std::string error;
+    vk::WindowConfig cfg;
+    cfg.width = 320;
+    cfg.height = 240;
+    cfg.hidden = true;
+    cfg.vsync = false;
+    window_ = vk::Window::open(cfg, error).release();
+    ASSERT_TRUE(window_) << error;
+    std::string tried;
+    auto path = vk::findFont(tried);
+    std::unique_ptr<vk::Font> font = path ? vk::Font::load(*path, error) : nullptr;
+    renderer_ = vk::Renderer::create(window_->isGles(), std::move(font), error).release();
+    ASSERT_TRUE(renderer_) << error;
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    delete window_;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    if (!window_) GTEST_SKIP() << "no display";
+  }
+
+  // A camera at the origin looking along +Z, a box 5 ahead.
+  void frame(int boxes, float canvasDistance = 0) {
+    vk::Renderer& r = *renderer_;
+    r.beginFrame(width, height, kSky);
+    r.setCamera({{0, 0, 0}, {}, 60, 0.3f, 100});
+    for (int i = 0; i < boxes; ++i)
+      r.drawShape(vk::Shape::Box, vk::trsMatrix({float(i % 7) * 0.01f, 0, 5}, vk::fromEuler({20, 30, 0}), {1, 1, 1}), kRed);
+    r.beginLayer(canvasDistance);
+    r.fillRect({10, 10, 60, 40}, kPanel);
+    r.strokeRect({10, 10, 60, 40}, {1, 1, 1, 1}, 2);
+    if (canvasDistance > 0) r.fillRect({0, 0, float(width), float(height)}, kPanel);
+    r.beginLayer();
+    r.drawText({0, 180, float(width), 60}, "Level 1", {32, vk::Align::Center, vk::Align::Center}, {1, 1, 1, 1});
+    r.endFrame();
+    ASSERT_TRUE(r.readPixels(px, w, h));
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    if (const char* dir = std::getenv("VARNOK_TEST_SHOTS")) {
+      std::string error;
+      vk::writePng(std::string(dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png",
+                   w, h, px.data(), error);
+    }
+  }
+  const uint8_t* at(int x, int y) const { return &px[size_t((y * w + x) * 4)]; }
+  static bool near(const uint8_t* p, vk::Color c, int tol = 6) {
+    return std::abs(p[0] - int(c.r * 255 + 0.5f)) <= tol && std::abs(p[1] - int(c.g * 255 + 0.5f)) <= tol &&
+           std::abs(p[2] - int(c.b * 255 + 0.5f)) <= tol;
+  }
+
+  static inline vk::Window* window_ = nullptr;
+  static inline vk::Renderer* renderer_ = nullptr;
+  int width = 320, height = 240;
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+};
+
+TEST_F(Render, ShapesPanelsAndTextLandWhereTheyShould) {
+  frame(1);
+  EXPECT_TRUE(near(at(300, 20), kSky));
+  EXPECT_TRUE(near(at(40, 30), kPanel));
+  EXPECT_TRUE(near(at(11, 11), {1, 1, 1, 1}));  // the outline
+  const uint8_t* c = at(160, 120);
+  EXPECT_GT(c[0], 60);  // a lit red face, darker or lighter but red
+  EXPECT_LT(c[1], c[0] / 2);
+  EXPECT_LT(c[2], c[0] / 2);
+  int ink = 0;
+  for (int y = 180; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) ink += at(x, y)[0] > 200 && at(x, y)[1] > 200 && at(x, y)[2] > 200;
+  EXPECT_GT(ink, 100) << "the label drew nothing";
+  EXPECT_TRUE(renderer_->hasFont());
+}
+
+TEST_F(Render, DrawCallsDoNotGrowWithTheNumberOfShapes) {
+  frame(1);
+  int one = renderer_->stats().drawCalls;
+  frame(300);
+  EXPECT_EQ(renderer_->stats().drawCalls, one);
+  EXPECT_EQ(renderer_->stats().shapes, 300);
+}
+
+TEST_F(Render, ACameraCanvasHidesBehindNearerShapesAnOverlayDoesNot) {
+  frame(1, 20);  // the canvas fills the screen 20 units away, behind the box
+  EXPECT_TRUE(near(at(300, 20), kPanel));
+  EXPECT_GT(at(160, 120)[0], 60);
+  EXPECT_LT(at(160, 120)[1], 40);
+  frame(1, 2);  // now in front of the box
+  EXPECT_TRUE(near(at(160, 120), kPanel));
+}
+
+TEST_F(Render, TheFrameFollowsAWindowSizeChange) {
+  width = 200;
+  height = 100;
+  frame(1);
+  EXPECT_TRUE(near(at(190, 5), kSky));
+  std::vector<uint8_t> png = vk::encodePng(w, h, px.data());
+  EXPECT_GT(png.size(), 50u);
+}
+
+}  // namespace
+#endif
