@@ -1,0 +1,89 @@
+// The main menu's controller: start-up, panels, sound, settings and quit, outside links, the
+// level pages, the gun panel and coins, the store offers and their rewards, and the routine that
+// loads the gameplay scene. (Names that concern guns use the word Train.)
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/ui/ui.h"
+
+class GuiManager : public vk::Component {
+ public:
+  vk::ObjRef loadPanel;
+  vk::ObjRef TrainPanel;
+  vk::ObjRef LevelPanel;
+  vk::ObjRef MainPanel;
+  vk::ObjRef quitPanel;
+  vk::ObjRef settingPanel;
+  vk::ObjRef MainMenu;
+  vk::ObjRef Guns;
+  vk::ObjRef selectBtn, purchaseBtn, purchaseBtnAd, purchaseWarning;
+  vk::Ref<vk::Canvas> canvass;
+  vk::Ref<vk::Text> coin_collect;
+  vk::Ref<vk::Text> Text1;
+  std::vector<vk::ObjRef> levels, locks;
+  static inline vk::Ref<GuiManager> instance;
+  bool freeCashBool = false;
+  std::vector<vk::ObjRef> Train, TrainSpecs;
+  vk::ObjRef sound;
+  vk::ObjRef mute;
+  bool purchaseGunAd = false;
+  std::vector<vk::ObjRef> levelbuttons, lockButtons;
+  vk::ObjRef previousLevelBtn;
+  int totalLevelsCount = 0;
+  vk::ObjRef storePanel;
+  vk::Ref<vk::Text> gunAdCountTxt;
+  bool gunAd = false;
+  bool allGunsAd = false;
+
+  void onCreate();
+  void onStart();
+
+  // Menu controller
+  void soundOn();
+  void soundOff();
+  void play();
+  void closeTrainPanel();
+  void openSetting();
+  void closeSetting();
+  void quit();
+  void closeQuit();
+  void quitGame();
+  void rateUs();
+  void privacy();
+  void moreGames();
+
+  // Level pages
+  void nextLevels();
+  void previousLevels();
+  void unlockLevelss();
+  void unlockLevels();
+  void selectLevels(int index);
+  void selectLevel(int levelNumber);
+  void closeLevelPanel();
+
+  // Guns and coins
+  void nextTrain();
+  void previousTrain();
+  void purchaseTrain();
+  void purchaseGunByAd();
+  void selectTrain();
+  void freeCashPressed();
+  void openStore(bool isOpen);
+  void storeOfferClick(int index);
+  void rewardFreeCash();
+  void gunAdReward();
+  void allGunsByAdReward();
+  void unlockGunByAd();
+  void closePurchaseWarning();
+
+  static void describe(vk::ClassBuilder<GuiManager>& c);
+
+ private:
+  int currentTrain = 0;
+  std::shared_ptr<vk::SceneLoad> sync;
+  int currentLoop = -1;
+  int adCount = 0;
+};

@@ -1,0 +1,94 @@
+// The headless driver: runs a session script against the engine, one command at a time, writing
+// the trace. Commands, options, exit codes and trace lines are an outside interface (other
+// people's tests read them), so their spelling never changes; new commands may be added by the
+// engine's services with registerDriverCommand.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine_core.h"
+
+namespace vk {
+
+struct Word {
+  std::string text;
+  bool quoted = false;
+};
+
+// Splits a script line into words: spaces separate, `#` starts a comment, a double-quoted word
+// may hold spaces with \" and \\ escaped. Throws ScriptError on an unterminated quote.
+std::vector<Word> splitWords(std::string_view line);
+
+class ScriptError : public std::runtime_error {  // exit 2
+ public:
+  using std::runtime_error::runtime_error;
+};
+class ExpectationFailed : public std::runtime_error {  // exit 1
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct DriverOptions {
+  EngineOptions engine;
+  std::string startScene = "Boot";
+  std::string tracePath;  // empty or "-": standard output
+  std::string adsMode = "auto";
+};
+
+// What a command sees: the engine and the driver's ways of finding things.
+class Driver;
+struct DriverContext {
+  Engine& engine;
+  Driver& driver;
+  // Runs frames as the driver does (starting the first scene when needed).
+  void runFrames(uint64_t n);
+  GameObject& objectAt(std::string_view path);  // throws ScriptError when there is none
+};
+using DriverCommand = std::function<void(DriverContext&, const std::vector<Word>& args)>;
+void registerDriverCommand(const std::string& name, DriverCommand command);
+
+// Resolves "CLASS.FIELD" or "CLASS.FIELD[INDEX]" to the live component and field.
+struct FieldRef {
+  const ClassInfo* cls = nullptr;
+  Component* component = nullptr;  // null for static fields
+  const FieldInfo* field = nullptr;
+  std::optional<size_t> index;
+};
+FieldRef resolveFieldRef(std::string_view ref);  // throws ScriptError
+Component* liveComponentOf(const ClassInfo& cls);  // static instance when live, else first on an active object
+GameObject* objectAtPath(std::string_view path);
+
+class Driver {
+ public:
+  explicit Driver(DriverOptions options);
+  ~Driver();
+  // Runs the script; returns the exit status (0, 1 or 2). Messages go to standard error.
+  int run(std::istream& script, const std::string& scriptName);
+  Engine& engine() { return *engine_; }
+  void runFrames(uint64_t n);
+
+ private:
+  void command(const std::vector<Word>& w);
+  void ensureStarted();
+
+  DriverOptions opts_;
+  std::unique_ptr<Engine> engine_;
+  bool started_ = false;
+};
+
+// Where the preferences and the analytics log live when --data-dir is not given.
+std::string defaultDataDir();
+
+}  // namespace vk
+
+namespace vk {
+// The window back-end installs itself here when it is linked in; `varnok` and `varnok play`
+// use it when a display is available. Arguments are the options after the command word.
+using WindowPlayer = std::function<int(DriverOptions& options, const std::vector<std::string>& args)>;
+WindowPlayer& windowPlayer();
+}  // namespace vk

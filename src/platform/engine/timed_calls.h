@@ -1,0 +1,8 @@
+// The engine's queue of timed calls: payloads ordered by (due time, scheduling order).
+#pragma once
+
+#include "platform/core/timer_queue.h"
+
+namespace vk {
+using TimedCalls = TimerQueue;
+}
