@@ -1,11 +1,12 @@
 # Runs one driver script against a fresh data directory. A script may name its options on a
-# first line of the form "#! --seed 3 --network off".
+# first line of the form "#! --seed 3 --network off"; {tests} stands for the tests directory.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(STRINGS ${SCRIPT} first LIMIT_COUNT 1)
 set(opts "")
 if(first MATCHES "^#!(.*)$")
-  separate_arguments(opts UNIX_COMMAND "${CMAKE_MATCH_1}")
+  string(REPLACE "{tests}" "${TESTS}" line "${CMAKE_MATCH_1}")
+  separate_arguments(opts UNIX_COMMAND "${line}")
 endif()
 execute_process(COMMAND ${VARNOK} run ${SCRIPT} --data-dir ${WORK} --trace ${WORK}/trace.txt ${opts}
   RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)

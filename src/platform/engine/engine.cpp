@@ -1,6 +1,7 @@
 #include "platform/engine/engine_core.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace vk {
@@ -14,6 +15,11 @@ std::vector<std::function<void(Engine&)>>& startupHooks() {
 }
 
 uint64_t pendingKey(ComponentId c, uint16_t method) { return c.packed() * 65537u + method; }
+
+// Delays arrive as floats (0.3f is 0.30000001...); snapped to whole microseconds they land on the
+// frame a person would expect, and the clocks compare with a tolerance well below a frame.
+double snapDelay(double d) { return std::isfinite(d) && d > 0 ? std::round(d * 1e6) / 1e6 : 0.0; }
+constexpr double kDueTolerance = 1e-7;
 }  // namespace
 
 // ---------------------------------------------------------------- handles
@@ -351,8 +357,7 @@ void Engine::invoke(Component& c, std::string_view method, float delay) {
     slot = uint32_t(timedSlots_.size());
     timedSlots_.push_back({c.id_, uint16_t(m)});
   }
-  double d = std::isfinite(delay) && delay > 0 ? delay : 0.0;
-  timed_.push(gameTime_ + d, slot);
+  timed_.push(gameTime_ + snapDelay(delay), slot);
   ++pendingCounts_[pendingKey(c.id_, uint16_t(m))];
 }
 
@@ -366,7 +371,7 @@ bool Engine::isInvoking(const Component& c, std::string_view method) const {
 
 void Engine::runTimedCalls() {
   // A small tolerance so that a call due at 3.3 s fires in the frame stamped 3.3 s.
-  timed_.popDue(gameTime_ + 1e-9, [this](uint64_t slot) {
+  timed_.popDue(gameTime_ + kDueTolerance, [this](uint64_t slot) {
     TimedCall call = timedSlots_[slot];
     freeTimedSlots_.push_back(uint32_t(slot));
     auto it = pendingCounts_.find(pendingKey(call.target, call.method));
@@ -408,7 +413,8 @@ bool Engine::resume(RoutineEntry& e) {
   }
   e.wait = p.wait.kind;
   e.startedFrame = frames_;
-  e.due = p.wait.kind == WaitKind::RealSeconds ? realTime() + p.wait.seconds : gameTime_ + p.wait.seconds;
+  double wait = snapDelay(p.wait.seconds);
+  e.due = p.wait.kind == WaitKind::RealSeconds ? realTime() + wait : gameTime_ + wait;
   return true;
 }
 
@@ -426,8 +432,8 @@ void Engine::resumeRoutines(bool endOfFrame) {
       ready = e.wait == WaitKind::EndOfFrame;
     } else if (e.startedFrame < frames_) {  // every wait lasts at least into the next frame
       switch (e.wait) {
-        case WaitKind::GameSeconds: ready = e.due <= gameTime_ + 1e-9; break;
-        case WaitKind::RealSeconds: ready = e.due <= realTime() + 1e-9; break;
+        case WaitKind::GameSeconds: ready = e.due <= gameTime_ + kDueTolerance; break;
+        case WaitKind::RealSeconds: ready = e.due <= realTime() + kDueTolerance; break;
         case WaitKind::NextFrame:
         case WaitKind::None: ready = true; break;
         case WaitKind::EndOfFrame: break;
