@@ -187,8 +187,8 @@ struct Renderer::Impl {
   std::unique_ptr<GlyphAtlas> atlas;
 
   int width = 1, height = 1;
-  Color clear;
-  Camera camera;
+  Rgba clear;
+  ViewCamera camera;
   Light light;
   Mat4 viewProj, proj;
   std::vector<Instance> instances[kShapeCount];
@@ -226,19 +226,19 @@ struct Renderer::Impl {
     atlas->markClean();
   }
 
-  void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c) {
+  void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Rgba c) {
     UiVertex a{x0, y0, u0, v0, {c.r, c.g, c.b, c.a}}, b{x1, y0, u1, v0, {c.r, c.g, c.b, c.a}};
     UiVertex d{x1, y1, u1, v1, {c.r, c.g, c.b, c.a}}, e{x0, y1, u0, v1, {c.r, c.g, c.b, c.a}};
     ui.insert(ui.end(), {a, b, d, a, d, e});
     ++building.quads2d;
   }
 
-  void solidQuad(float x0, float y0, float x1, float y1, Color c) {
+  void solidQuad(float x0, float y0, float x1, float y1, Rgba c) {
     float w = atlas ? atlas->whiteU() : 0;
     quad(x0, y0, x1, y1, w, w, w, w, c);
   }
 
-  void solidTriangle(float ax, float ay, float bx, float by, float cx, float cy, Color c) {
+  void solidTriangle(float ax, float ay, float bx, float by, float cx, float cy, Rgba c) {
     float w = atlas ? atlas->whiteU() : 0;
     ui.push_back({ax, ay, w, w, {c.r, c.g, c.b, c.a}});
     ui.push_back({bx, by, w, w, {c.r, c.g, c.b, c.a}});
@@ -366,7 +366,7 @@ Renderer::~Renderer() {
   gl::DeleteProgram(m.uiProgram);
 }
 
-void Renderer::beginFrame(int width, int height, Color clear) {
+void Renderer::beginFrame(int width, int height, Rgba clear) {
   Impl& m = *impl_;
   m.width = std::max(1, width);
   m.height = std::max(1, height);
@@ -379,7 +379,7 @@ void Renderer::beginFrame(int width, int height, Color clear) {
   setCamera(m.camera);
 }
 
-void Renderer::setCamera(const Camera& camera) {
+void Renderer::setCamera(const ViewCamera& camera) {
   Impl& m = *impl_;
   m.camera = camera;
   if (!(m.camera.nearZ > 0)) m.camera.nearZ = 0.01f;
@@ -394,7 +394,7 @@ void Renderer::setLight(const Light& light) {
   impl_->light.direction = normalize(light.direction);
 }
 
-void Renderer::drawShape(Shape shape, const Mat4& model, Color color) {
+void Renderer::drawShape(Shape shape, const Mat4& model, Rgba color) {
   Instance in;
   std::copy(model.m.begin(), model.m.end(), in.model);
   auto n = normalMatrix(model);
@@ -403,12 +403,12 @@ void Renderer::drawShape(Shape shape, const Mat4& model, Color color) {
   impl_->instances[size_t(shape)].push_back(in);
 }
 
-void Renderer::drawLine(Vec3 a, Vec3 b, Color c) {
+void Renderer::drawLine(Vec3 a, Vec3 b, Rgba c) {
   impl_->lines.push_back({{a.x, a.y, a.z}, {c.r, c.g, c.b, c.a}});
   impl_->lines.push_back({{b.x, b.y, b.z}, {c.r, c.g, c.b, c.a}});
 }
 
-void Renderer::drawWireBox(const Mat4& model, Color color) {
+void Renderer::drawWireBox(const Mat4& model, Rgba color) {
   Vec3 p[8];
   for (int i = 0; i < 8; ++i)
     p[i] = transformPoint(model, {i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
@@ -427,12 +427,12 @@ void Renderer::beginLayer(float planeDistance) {
   m.layers.push_back(Layer{planeDistance, m.ui.size(), 0});
 }
 
-void Renderer::fillRect(const Rect& r, Color color) {
+void Renderer::fillRect(const Rect& r, Rgba color) {
   impl_->ensureLayer();
   impl_->solidQuad(r.x, r.y, r.x + r.width, r.y + r.height, color);
 }
 
-void Renderer::strokeRect(const Rect& r, Color color, float t) {
+void Renderer::strokeRect(const Rect& r, Rgba color, float t) {
   Impl& m = *impl_;
   m.ensureLayer();
   t = std::max(0.0f, std::min({t, r.width / 2, r.height / 2}));
@@ -443,7 +443,7 @@ void Renderer::strokeRect(const Rect& r, Color color, float t) {
   m.solidQuad(x1 - t, y0 + t, x1, y1 - t, color);
 }
 
-void Renderer::fillCircle(float cx, float cy, float radius, Color color) {
+void Renderer::fillCircle(float cx, float cy, float radius, Rgba color) {
   Impl& m = *impl_;
   m.ensureLayer();
   int segments = std::clamp(int(radius), 12, 64);
@@ -454,7 +454,7 @@ void Renderer::fillCircle(float cx, float cy, float radius, Color color) {
   }
 }
 
-void Renderer::strokeCircle(float cx, float cy, float radius, Color color, float t) {
+void Renderer::strokeCircle(float cx, float cy, float radius, Rgba color, float t) {
   Impl& m = *impl_;
   m.ensureLayer();
   int segments = std::clamp(int(radius), 12, 64);
@@ -467,7 +467,7 @@ void Renderer::strokeCircle(float cx, float cy, float radius, Color color, float
   }
 }
 
-void Renderer::drawText(const Rect& box, std::string_view utf8, const TextOptions& options, Color color) {
+void Renderer::drawText(const Rect& box, std::string_view utf8, const TextOptions& options, Rgba color) {
   Impl& m = *impl_;
   if (!m.font || utf8.empty()) return;
   m.ensureLayer();

@@ -23,7 +23,7 @@
 
 namespace vk {
 
-struct Color {
+struct Rgba {
   float r = 1, g = 1, b = 1, a = 1;
 };
 
@@ -31,7 +31,7 @@ struct Rect {
   float x = 0, y = 0, width = 0, height = 0;  // pixels, origin top left
 };
 
-struct Camera {
+struct ViewCamera {
   Vec3 position;
   Quat rotation;
   float fovY = 60;  // vertical, degrees
@@ -40,7 +40,7 @@ struct Camera {
 
 struct Light {
   Vec3 direction = normalize(Vec3{-0.35f, -1.0f, 0.55f});  // the way the light travels
-  Color color{1, 0.97f, 0.9f, 1};
+  Rgba color{1, 0.97f, 0.9f, 1};
   float ambient = 0.38f;  // share of the colour seen on faces turned away from the light
 };
 
@@ -61,20 +61,20 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  void beginFrame(int width, int height, Color clear);
-  void setCamera(const Camera& camera);
+  void beginFrame(int width, int height, Rgba clear);
+  void setCamera(const ViewCamera& camera);
   void setLight(const Light& light);
-  void drawShape(Shape shape, const Mat4& model, Color color);
-  void drawLine(Vec3 a, Vec3 b, Color color);
-  void drawWireBox(const Mat4& model, Color color);  // the unit box's edges under `model`
+  void drawShape(Shape shape, const Mat4& model, Rgba color);
+  void drawLine(Vec3 a, Vec3 b, Rgba color);
+  void drawWireBox(const Mat4& model, Rgba color);  // the unit box's edges under `model`
 
   // Starts a 2D layer. planeDistance <= 0: overlay; else at that distance before the camera.
   void beginLayer(float planeDistance = 0);
-  void fillRect(const Rect& r, Color color);
-  void strokeRect(const Rect& r, Color color, float thickness = 2);
-  void fillCircle(float cx, float cy, float radius, Color color);
-  void strokeCircle(float cx, float cy, float radius, Color color, float thickness = 2);
-  void drawText(const Rect& box, std::string_view utf8, const TextOptions& options, Color color);
+  void fillRect(const Rect& r, Rgba color);
+  void strokeRect(const Rect& r, Rgba color, float thickness = 2);
+  void fillCircle(float cx, float cy, float radius, Rgba color);
+  void strokeCircle(float cx, float cy, float radius, Rgba color, float thickness = 2);
+  void drawText(const Rect& box, std::string_view utf8, const TextOptions& options, Rgba color);
   float textWidth(std::string_view utf8, int size);
   bool hasFont() const;
 

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr vk::Color kSky{0.25f, 0.5f, 0.85f, 1};
-constexpr vk::Color kRed{0.9f, 0.1f, 0.1f, 1};
-constexpr vk::Color kPanel{0.1f, 0.6f, 0.2f, 1};
+constexpr vk::Rgba kSky{0.25f, 0.5f, 0.85f, 1};
+constexpr vk::Rgba kRed{0.9f, 0.1f, 0.1f, 1};
+constexpr vk::Rgba kPanel{0.1f, 0.6f, 0.2f, 1};
 
 class Render : public ::testing::Test {
  protected:
@@ -68,7 +68,7 @@ class Render : public ::testing::Test {
     }
   }
   const uint8_t* at(int x, int y) const { return &px[size_t((y * w + x) * 4)]; }
-  static bool near(const uint8_t* p, vk::Color c, int tol = 6) {
+  static bool near(const uint8_t* p, vk::Rgba c, int tol = 6) {
     return std::abs(p[0] - int(c.r * 255 + 0.5f)) <= tol && std::abs(p[1] - int(c.g * 255 + 0.5f)) <= tol &&
            std::abs(p[2] - int(c.b * 255 + 0.5f)) <= tol;
   }

@@ -1,0 +1,156 @@
+#include "platform/window/scene_view.h"
+
+#include <algorithm>
+
+#include "platform/media/debug_draw.h"
+#include "platform/media/shape_renderer.h"
+#include "platform/ui/ui.h"
+
+namespace vk {
+namespace {
+
+constexpr float kRefWidth = 1280, kRefHeight = 720;
+
+Rgba rgba(Vec3 c, float a = 1) { return {c.x, c.y, c.z, a}; }
+
+Shape shapeOf(ShapeKind k) {
+  switch (k) {
+    case ShapeKind::Box: return Shape::Box;
+    case ShapeKind::Sphere: return Shape::Sphere;
+    case ShapeKind::Capsule: return Shape::Capsule;
+    case ShapeKind::Plane: return Shape::Plane;
+  }
+  return Shape::Box;
+}
+
+template <class T>
+T* liveOn(Engine& e, const GameObject& obj) {
+  for (ComponentId id : obj.components())
+    if (auto* c = dynamic_cast<T*>(e.component(id)); c && c->enabled()) return c;
+  return nullptr;
+}
+
+TextOptions textOptions(const Text& t, float scale) {
+  TextOptions o;
+  o.size = std::max(1, int(t.fontSize * scale + 0.5f));
+  o.wrap = true;
+  const std::string& a = t.alignment;
+  o.horizontal = a.find("left") != std::string::npos ? Align::Start
+                 : a.find("right") != std::string::npos ? Align::End : Align::Center;
+  o.vertical = a.find("upper") != std::string::npos || a.find("top") != std::string::npos ? Align::Start
+               : a.find("lower") != std::string::npos || a.find("bottom") != std::string::npos ? Align::End
+                                                                                               : Align::Center;
+  return o;
+}
+
+struct CanvasDraw {
+  Engine& engine;
+  Renderer& r;
+  const UiScale& ui;
+  const SceneViewOptions& options;
+  SceneView& view;
+
+  void element(GameObject& obj) {
+    if (!obj.activeInHierarchy()) return;
+    if (UiRect* rect = liveOn<UiRect>(engine, obj)) {
+      Rect box = ui.toScreen(rect->x, rect->y, rect->width, rect->height);
+      Button* button = liveOn<Button>(engine, obj);
+      Image* image = liveOn<Image>(engine, obj);
+      float tint = 1;
+      if (button && button->id() == options.heldButton) tint = 0.78f;
+      if (button && !button->interactable) tint = 0.6f;
+      if (image) r.fillRect(box, rgba(image->color * tint, image->alpha));
+      else if (button) r.fillRect(box, rgba(Vec3{0.85f, 0.85f, 0.85f} * tint));
+      if (Text* text = liveOn<Text>(engine, obj); text && !text->text.empty())
+        r.drawText(box, text->text, textOptions(*text, ui.scale), rgba(text->color));
+      if (button) view.buttons.push_back({button->id(), box});
+    }
+    Transform& t = obj.transform();
+    for (size_t i = 0; i < t.childCount(); ++i) {
+      GameObject& child = t.child(i).gameObject();
+      if (!liveOn<Canvas>(engine, child)) element(child);  // a nested canvas draws on its own
+    }
+  }
+};
+
+}  // namespace
+
+UiScale UiScale::forWindow(int width, int height) {
+  UiScale u;
+  u.scale = std::min(float(width) / kRefWidth, float(height) / kRefHeight);
+  u.offsetX = (float(width) - kRefWidth * u.scale) / 2;
+  u.offsetY = (float(height) - kRefHeight * u.scale) / 2;
+  return u;
+}
+
+SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const SceneViewOptions& options) {
+  SceneView view;
+  vk::Camera* cam = mainCamera();
+  r.beginFrame(width, height, cam ? rgba(cam->background) : Rgba{0, 0, 0, 1});
+  if (cam) {
+    Transform& t = cam->transform();
+    view.cameraObject = cam->gameObject().id();
+    float fov = options.fieldOfView > 0 ? options.fieldOfView : cam->fieldOfView;
+    r.setCamera({t.position(), t.rotation(), fov, std::max(0.01f, cam->nearClip), std::max(cam->nearClip + 0.1f, cam->farClip)});
+  }
+
+  std::vector<std::pair<Canvas*, GameObject*>> canvases;
+  engine.forEachObject([&](GameObject& obj) {
+    if (!obj.activeInHierarchy()) return;
+    if (cam)
+      if (auto* s = liveOn<ShapeRenderer>(engine, obj)) {
+        Transform& t = obj.transform();
+        r.drawShape(shapeOf(s->shape), trsMatrix(t.position(), t.rotation(), t.lossyScale()), rgba(s->color, s->alpha));
+      }
+    if (auto* c = liveOn<Canvas>(engine, obj)) canvases.push_back({c, &obj});
+  });
+
+  if (cam && options.debugDraw) {
+    DebugDraw gizmos;
+    collectDebugDraw(engine, gizmos);
+    for (const DebugDraw::Box& b : gizmos.boxes()) {
+      Mat4 m;
+      Vec3 axes[3] = {b.halfX * 2, b.halfY * 2, b.halfZ * 2};
+      for (int c = 0; c < 3; ++c) {
+        m.at(0, c) = axes[c].x;
+        m.at(1, c) = axes[c].y;
+        m.at(2, c) = axes[c].z;
+      }
+      m.at(0, 3) = b.center.x;
+      m.at(1, 3) = b.center.y;
+      m.at(2, 3) = b.center.z;
+      if (b.solid) r.drawShape(Shape::Box, m, rgba(b.color, 0.35f));
+      r.drawWireBox(m, rgba(b.color));
+    }
+    for (const DebugDraw::Line& l : gizmos.lines()) r.drawLine(l.a, l.b, rgba(l.color));
+  }
+
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](auto& a, auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
+  UiScale ui = UiScale::forWindow(width, height);
+  for (auto& [canvas, obj] : canvases) {
+    bool inCamera = canvas->renderMode == RenderMode::ScreenSpaceCamera && canvas->worldCamera && cam;
+    r.beginLayer(inCamera ? std::max(0.01f, canvas->planeDistance) : 0);
+    CanvasDraw{engine, r, ui, options, view}.element(*obj);
+  }
+  if (options.overlay) {
+    r.beginLayer();
+    options.overlay(r, ui);
+  }
+  r.endFrame();
+  return view;
+}
+
+ComponentId buttonAt(Engine& engine, const SceneView& view, float x, float y) {
+  for (auto it = view.buttons.rbegin(); it != view.buttons.rend(); ++it) {
+    const Rect& b = it->rect;
+    if (x < b.x || y < b.y || x >= b.x + b.width || y >= b.y + b.height) continue;
+    auto* button = dynamic_cast<Button*>(engine.component(it->button));
+    // The topmost button takes the pointer even when it cannot be pressed: nothing below reacts.
+    if (!button || !button->isActiveAndEnabled() || !button->interactable) return {};
+    return it->button;
+  }
+  return {};
+}
+
+}  // namespace vk

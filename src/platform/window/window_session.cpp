@@ -1,0 +1,439 @@
+#include "platform/window/window_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <thread>
+
+#include "platform/media/sound.h"
+#include "platform/ui/ui.h"
+#include "platform/window/audio.h"
+#include "platform/window/font.h"
+#include "platform/window/png.h"
+#include "platform/window/scene_view.h"
+#include "platform/window/settings.h"
+#include "platform/window/window.h"
+#include "platform/window/window_overlays.h"
+
+#if __has_include("platform/kit/player_input.h")
+#include "platform/kit/player_input.h"
+#define VK_HAVE_PLAYER_INPUT 1
+#endif
+#if __has_include("platform/kit/touch_controls.h")
+#include "platform/kit/touch_controls.h"
+#define VK_HAVE_TOUCH_CONTROLS 1
+#endif
+
+namespace vk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kPlayerObject = "FPS Player";
+
+Sound soundOf(SoundCue c) {
+  switch (c) {
+    case SoundCue::Shot: return Sound::Shot;
+    case SoundCue::Hit: return Sound::Hit;
+    case SoundCue::EnemyDeath: return Sound::EnemyDeath;
+    case SoundCue::Completion: return Sound::Completion;
+  }
+  return Sound::Hit;
+}
+
+// Calls a no-argument handler on the live component of a class, as a button bound to it would.
+bool callHandler(Engine& e, const char* className, const char* method) {
+  const ClassInfo* cls = findClass(className);
+  if (!cls) return false;
+  int m = cls->methodIndex(method);
+  Component* c = liveComponentOf(*cls);
+  if (m < 0 || !c || cls->methods[size_t(m)].arg != ArgKind::None) return false;
+  e.runHandler(className, [&] { cls->methods[size_t(m)].call(c, CallArg{}); });
+  return true;
+}
+
+// The object a field of the live component of a class refers to (null when none).
+GameObject* objectField(Engine& e, const char* className, const char* field) {
+  const ClassInfo* cls = findClass(className);
+  const FieldInfo* f = cls ? cls->field(field) : nullptr;
+  Component* c = cls ? liveComponentOf(*cls) : nullptr;
+  if (!f || !c || !f->objectAt) return nullptr;
+  return e.object(f->objectAt(c, std::nullopt));
+}
+
+[[maybe_unused]] float floatField(const char* className, const char* field, float fallback) {
+  const ClassInfo* cls = findClass(className);
+  const FieldInfo* f = cls ? cls->field(field) : nullptr;
+  Component* c = cls ? liveComponentOf(*cls) : nullptr;
+  if (!f || !c) return fallback;
+  char* end = nullptr;
+  std::string s = f->print(c);
+  double v = std::strtod(s.c_str(), &end);
+  return (end && !*end && v > 0) ? float(v) : fallback;
+}
+
+struct Session {
+  WindowSettings settings;
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<Audio> audio;
+  InputState input;
+  bool scripted = false;
+  bool drawThisFrame = true;
+  bool debugDraw = false;
+  bool lookMode = false;
+  SceneView view;
+  AdOverlay ads;
+  std::map<int, ComponentId> pointerButtons;  // which button each pointer went down on
+  std::map<int, int> pointerPads;             // pointer -> 1 move pad, 2 look pad
+  std::vector<ComponentId> clicks;            // pressed at the next hand-off
+  std::string screenshotRequest;              // from the screenshot key
+  Engine* engine = nullptr;
+
+  void attach(Engine& e) {
+    engine = &e;
+    e.addPhaseHook(Phase::HandOff, [this] { handOff(); });
+    e.addPhaseHook(Phase::Draw, [this] { draw(); });
+  }
+
+  bool inLookMode(Engine& e) const {
+    GameObject* cam = e.object(view.cameraObject);
+    for (Transform* t = cam ? &cam->transform() : nullptr; t; t = t->parent())
+      if (t->gameObject().name == kPlayerObject && t->gameObject().activeInHierarchy()) return true;
+    return false;
+  }
+
+  // Runs at the start of each engine frame: what the player did since the last one.
+  void handOff() {
+    Engine& e = *engine;
+    for (ComponentId id : clicks)
+      if (auto* b = dynamic_cast<Button*>(e.component(id)); b && b->isActiveAndEnabled() && b->interactable)
+        e.runHandler("tap", [&] { b->press(); });
+    clicks.clear();
+    if (scripted) return;
+#if VK_HAVE_PLAYER_INPUT
+    PlayerInput& p = playerInput();
+    auto axis = [&](Action neg, Action pos) {
+      return float(input.down(settings.key(pos))) - float(input.down(settings.key(neg)));
+    };
+    if (lookMode) {
+      p.moveX = std::clamp(axis(Action::Left, Action::Right) + input.axis(PadAxis::LeftX), -1.0f, 1.0f);
+      p.moveZ = std::clamp(axis(Action::Back, Action::Forward) - input.axis(PadAxis::LeftY), -1.0f, 1.0f);
+      // Mouse travel turns the view by a fixed angle whatever the frame length: the kit turns
+      // by look × lookSpeed × dt, so divide those out.
+      float lookSpeed = floatField("FpsPlayer", "lookSpeed", 120);
+      float dt = std::max(1e-4f, unscaledDeltaTime() > 0 ? unscaledDeltaTime() : float(e.options().dt));
+      float perPixel = settings.mouseSensitivity * 0.1f / (lookSpeed * dt);
+      float dy = input.mouseDy * (settings.invertY ? -1.0f : 1.0f);
+      p.lookX = input.mouseDx * perPixel + input.axis(PadAxis::RightX);
+      p.lookY = -dy * perPixel - input.axis(PadAxis::RightY) * (settings.invertY ? -1.0f : 1.0f);
+      p.fire = input.down(settings.key(Action::Fire)) || (window->relativeMouse() && input.pointer(0) && input.pointer(0)->down) ||
+               input.axis(PadAxis::RightTrigger) > 0.5f;
+      if (input.pressed(settings.key(Action::Jump)) || input.padPressed(PadButton::A)) p.jumpPressed = true;
+      input.mouseDx = input.mouseDy = 0;  // spent: later steps of the same batch do not turn again
+    } else {
+      p.moveX = p.moveZ = p.lookX = p.lookY = 0;
+      p.fire = false;
+    }
+    feedTouchPads();
+#endif
+  }
+
+  void feedTouchPads() {
+#if VK_HAVE_TOUCH_CONTROLS
+    Engine& e = *engine;
+    TouchControls* tc = findFirstComponent<TouchControls>();
+    if (!tc || !tc->isActiveAndEnabled()) return;
+    for (auto [which, pad] : {std::pair{1, tc->movePad}, std::pair{2, tc->lookPad}}) {
+      GameObject* obj = pad.get();
+      UiRect* r = obj && obj->activeInHierarchy() ? obj->findComponent<UiRect>() : nullptr;
+      float x = 0, y = 0;
+      if (r) {
+        UiScale ui = UiScale::forWindow(window->width(), window->height());
+        Rect box = ui.toScreen(r->x, r->y, r->width, r->height);
+        for (auto& [id, padOf] : pointerPads)
+          if (padOf == which)
+            if (const Pointer* ptr = input.pointer(id); ptr && ptr->down) {
+              float half = std::max(1.0f, std::min(box.width, box.height) / 2);
+              x = std::clamp((ptr->x - (box.x + box.width / 2)) / half, -1.0f, 1.0f);
+              y = std::clamp(((box.y + box.height / 2) - ptr->y) / half, -1.0f, 1.0f);
+            }
+      }
+      e.runHandler("touch controls", [&] {
+        if (which == 1) tc->setMove(x, y);
+        else if (x != 0 || y != 0) tc->setLook(x, y);
+      });
+    }
+#endif
+  }
+
+  int touchPadAt(float x, float y) {
+#if VK_HAVE_TOUCH_CONTROLS
+    TouchControls* tc = findFirstComponent<TouchControls>();
+    if (!tc || !tc->isActiveAndEnabled()) return 0;
+    UiScale ui = UiScale::forWindow(window->width(), window->height());
+    int which = 0;
+    for (auto [n, pad] : {std::pair{1, tc->movePad}, std::pair{2, tc->lookPad}}) {
+      GameObject* obj = pad.get();
+      UiRect* r = obj && obj->activeInHierarchy() ? obj->findComponent<UiRect>() : nullptr;
+      if (!r) continue;
+      Rect b = ui.toScreen(r->x, r->y, r->width, r->height);
+      if (x >= b.x && y >= b.y && x < b.x + b.width && y < b.y + b.height) which = n;
+    }
+    return which;
+#else
+    (void)x;
+    (void)y;
+    return 0;
+#endif
+  }
+
+  // Window events between frames: quit, keys of the window itself, pointers on buttons.
+  void handleInput() {
+    Engine& e = *engine;
+    if (input.quitRequested) e.requestQuit();
+    if (input.pressed(settings.key(Action::Fullscreen))) window->setFullscreen(!window->fullscreen());
+    if (input.pressed(settings.key(Action::DebugDraw))) debugDraw = !debugDraw;
+    if (input.pressed(settings.key(Action::Screenshot))) {
+      char name[64];
+      std::snprintf(name, sizeof name, "varnok-%llu.png", static_cast<unsigned long long>(e.frameCount()));
+      screenshotRequest = name;
+    }
+    if (scripted) return;
+    bool pausePanelShown = false;
+    if (GameObject* pm = objectField(e, "GameManager", "pauseMenu")) pausePanelShown = pm->activeInHierarchy();
+    bool pauseKey = input.pressed(settings.key(Action::Pause)) || input.padPressed(PadButton::Start);
+    if (pauseKey && pausePanelShown) callHandler(e, "GameManager", "OnResumeClick");
+    else if ((pauseKey || (input.focusLost && settings.pauseOnFocusLoss)) && lookMode)
+      callHandler(e, "GameManager", "OnPauseClick");
+    if (input.pressed(settings.key(Action::SlowMotion)) && lookMode) callHandler(e, "SlowMotion", "play");
+
+    // In look mode the mouse steers and shoots; fingers still work the on-screen controls.
+    for (const Pointer& p : input.pointers) {
+      if (p.id == 0 && window->relativeMouse()) continue;
+      if (p.pressed) {
+        if (ads.handlePointer(e, p.x, p.y)) continue;
+        if (ComponentId b = buttonAt(e, view, p.x, p.y); !b.isNull()) pointerButtons[p.id] = b;
+        else if (int pad = touchPadAt(p.x, p.y)) pointerPads[p.id] = pad;
+      }
+      if (p.released) {
+        auto it = pointerButtons.find(p.id);
+        if (it != pointerButtons.end()) {
+          if (buttonAt(e, view, p.x, p.y) == it->second) clicks.push_back(it->second);  // released on the same button
+          pointerButtons.erase(it);
+        }
+        pointerPads.erase(p.id);
+      }
+    }
+    bool wantLook = lookMode && window->focused();
+    window->setRelativeMouse(wantLook);
+  }
+
+  ComponentId heldButton() const {
+    return pointerButtons.empty() ? ComponentId{} : pointerButtons.begin()->second;
+  }
+
+  void draw() {
+    Engine& e = *engine;
+    if (audio) audio->setMasterVolume(e.volume());
+    if (scripted) {
+      window->pollEvents(input);  // keep the window alive; the script is the only input
+      handleInput();
+    }
+    ads.update(e);
+    if (!drawThisFrame) return;
+    SceneViewOptions o;
+    o.fieldOfView = settings.fieldOfView;
+    o.debugDraw = debugDraw;
+    o.heldButton = heldButton();
+    o.overlay = [&](Renderer& r, const UiScale& ui) { ads.draw(e, r, ui); };
+    view = drawScene(e, *renderer, window->width(), window->height(), o);
+    lookMode = inLookMode(e);
+    window->swap();
+    if (!screenshotRequest.empty()) {
+      std::string error;
+      if (!saveScreenshot(screenshotRequest, error)) std::cerr << "varnok: " << error << "\n";
+      screenshotRequest.clear();
+    }
+  }
+
+  bool saveScreenshot(const std::string& path, std::string& error) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    if (!renderer->readPixels(px, w, h)) {
+      error = "no frame has been drawn yet";
+      return false;
+    }
+    return writePng(path, w, h, px.data(), error);
+  }
+};
+
+Session* gSession = nullptr;  // the one window session of this process, while it runs
+
+const bool kRegistered = [] {
+  windowPlayer() = &playInWindow;
+  Engine::addStartupHook([](Engine& e) {
+    if (gSession && !e.options().headless) gSession->attach(e);
+  });
+  registerDriverCommand("screenshot", [](DriverContext& ctx, const std::vector<Word>& w) {
+    if (w.size() != 2) throw ScriptError("usage: screenshot FILE");
+    if (!gSession || gSession->engine != &ctx.engine)
+      throw ScriptError("screenshot: this run has no window; run the script with `varnok play --script FILE`");
+    std::string error;
+    if (!gSession->saveScreenshot(w[1].text, error)) throw ScriptError("screenshot: " + error);
+  });
+  // expect-pixel X Y RRGGBB [TOLERANCE]: the last drawn frame has about that colour there
+  // (X and Y in window pixels, or as fractions of the size when they hold a '.').
+  registerDriverCommand("expect-pixel", [](DriverContext& ctx, const std::vector<Word>& w) {
+    if (w.size() != 4 && w.size() != 5) throw ScriptError("usage: expect-pixel X Y RRGGBB [TOLERANCE]");
+    if (!gSession || gSession->engine != &ctx.engine) throw ScriptError("expect-pixel: this run has no window");
+    std::vector<uint8_t> px;
+    int width = 0, height = 0;
+    if (!gSession->renderer->readPixels(px, width, height)) throw ScriptError("expect-pixel: no frame drawn yet");
+    auto coord = [&](const std::string& s, int size) {
+      char* end = nullptr;
+      double v = std::strtod(s.c_str(), &end);
+      if (s.empty() || *end) throw ScriptError("expect-pixel: bad coordinate " + s);
+      int c = s.find('.') != std::string::npos ? int(v * size) : int(v);
+      if (c < 0 || c >= size) throw ScriptError("expect-pixel: " + s + " is outside the frame");
+      return c;
+    };
+    int x = coord(w[1].text, width), y = coord(w[2].text, height);
+    unsigned rgb = 0;
+    char* end = nullptr;
+    rgb = unsigned(std::strtoul(w[3].text.c_str(), &end, 16));
+    if (w[3].text.size() != 6 || *end) throw ScriptError("expect-pixel: colour must be RRGGBB");
+    int tol = w.size() == 5 ? std::atoi(w[4].text.c_str()) : 12;
+    const uint8_t* p = &px[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    int want[3] = {int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255)};
+    if (std::abs(p[0] - want[0]) > tol || std::abs(p[1] - want[1]) > tol || std::abs(p[2] - want[2]) > tol) {
+      char got[16];
+      std::snprintf(got, sizeof got, "%02x%02x%02x", p[0], p[1], p[2]);
+      throw ExpectationFailed("pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + got + ", expected " + w[3].text);
+    }
+  });
+  return true;
+}();
+
+// The headless demo, for a display that is named but cannot be used.
+int headlessFallback(DriverOptions& o, const std::string& why) {
+  std::cerr << "varnok: " << why << "; playing the headless demo instead\n";
+  std::filesystem::path demo;
+  for (const auto& dir : o.engine.sceneDirs)
+    if (std::filesystem::exists(dir.parent_path() / "scripts" / "demo.vks")) demo = dir.parent_path() / "scripts" / "demo.vks";
+  std::ifstream in(demo);
+  if (!in) {
+    std::cerr << "varnok: no demo script found\n";
+    return 2;
+  }
+  Driver d(o);
+  return d.run(in, demo.string());
+}
+
+int interactive(Session& s, Driver& driver) {
+  Engine& e = driver.engine();
+  const double dt = e.options().dt;
+  double owed = 0, sinceDraw = 1e9;
+  auto last = Clock::now();
+  driver.runFrames(0);  // starts the first scene
+  while (!e.quitRequested()) {
+    s.window->pollEvents(s.input);
+    s.handleInput();
+    if (e.quitRequested()) break;
+    auto now = Clock::now();
+    double elapsed = std::chrono::duration<double>(now - last).count();
+    last = now;
+    owed = std::min(owed + elapsed, dt * 4);  // never more than four steps at once
+    sinceDraw += elapsed;
+    int steps = int(owed / dt);
+    if (steps == 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, dt - owed) * 0.9));
+      continue;
+    }
+    double minGap = s.settings.frameCap > 0 && !s.settings.vsync ? 1.0 / s.settings.frameCap : 0;
+    for (int i = 0; i < steps && !e.quitRequested(); ++i) {
+      s.drawThisFrame = i == steps - 1 && sinceDraw >= minGap;
+      driver.runFrames(1);
+      owed -= dt;
+    }
+    if (s.drawThisFrame) sinceDraw = 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int playInWindow(DriverOptions& options, const std::vector<std::string>& argsIn) {
+  std::vector<std::string> args = argsIn;
+  std::string script;
+  for (size_t i = 0; i < args.size(); ++i)
+    if (args[i] == "--script") {
+      if (i + 1 >= args.size()) {
+        std::cerr << "varnok: --script needs a FILE\n";
+        return 2;
+      }
+      script = args[i + 1];
+      args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+      break;
+    }
+  Session s;
+  std::vector<std::string> warnings;
+  std::string err = applyOptions(s.settings, args, warnings);
+  for (const std::string& w : warnings) std::cerr << "varnok: " << w << "\n";
+  if (!err.empty() || !args.empty()) {
+    std::cerr << "varnok: " << (err.empty() ? "unknown option " + args[0] : err) << "\n";
+    return 2;
+  }
+  s.scripted = !script.empty();
+
+  WindowConfig cfg;
+  cfg.width = s.settings.width;
+  cfg.height = s.settings.height;
+  cfg.fullscreen = s.settings.fullscreen;
+  cfg.vsync = s.settings.vsync && !s.scripted;  // a script runs as fast as it can draw
+  s.window = Window::open(cfg, err);
+  if (!s.window) return headlessFallback(options, err);
+  std::string tried;
+  std::unique_ptr<Font> font;
+  if (auto path = findFont(tried)) font = Font::load(*path, err);
+  if (!font) std::cerr << "varnok: no font (looked at " << tried << "); labels will not show\n";
+  s.renderer = Renderer::create(s.window->isGles(), std::move(font), err);
+  if (!s.renderer) return headlessFallback(options, "cannot draw: " + err);
+  std::string note;
+  s.audio = Audio::open(note);
+  if (!note.empty()) std::cerr << "varnok: " << note << "\n";
+  soundPlayer() = [&s](SoundCue c, float gain) { s.audio->play(soundOf(c), gain); };
+
+  options.engine.headless = false;
+  gSession = &s;
+  int status = 0;
+  try {
+    Driver driver(options);
+    if (s.scripted) {
+      if (script == "-") {
+        status = driver.run(std::cin, "<stdin>");
+      } else {
+        std::ifstream in(script);
+        if (!in) {
+          std::cerr << "varnok: cannot read the script " << script << "\n";
+          status = 2;
+        } else {
+          status = driver.run(in, script);
+        }
+      }
+    } else {
+      status = interactive(s, driver);
+    }
+  } catch (const std::exception& ex) {
+    std::cerr << "varnok: " << ex.what() << "\n";
+    status = 2;
+  }
+  soundPlayer() = nullptr;
+  gSession = nullptr;
+  return status;
+}
+
+}  // namespace vk
