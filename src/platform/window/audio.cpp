@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/window/mixer.h"
 
 namespace vk {
@@ -17,9 +20,34 @@ struct Audio::Impl {
   }
 };
 
+namespace {
+
+// On Linux a machine without a sound card or sound server (a CI box) is told apart up front:
+// asking SDL would only fill standard error with the sound library's complaints.
+bool soundDeviceLikely() {
+#ifdef __linux__
+  if (const char* d = std::getenv("SDL_AUDIODRIVER"); d && *d) return true;
+  if (std::getenv("PULSE_SERVER")) return true;
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/snd", ec)) return true;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
+    return std::filesystem::exists(std::filesystem::path(run) / "pulse" / "native", ec) ||
+           std::filesystem::exists(std::filesystem::path(run) / "pipewire-0", ec);
+  return false;
+#else
+  return true;
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<Audio> Audio::open(std::string& note) {
   constexpr int kRate = 44100;
   auto impl = std::make_unique<Impl>(kRate);
+  if (!soundDeviceLikely()) {
+    note = "no sound: this machine has no sound device";
+    return std::unique_ptr<Audio>(new Audio(std::move(impl)));
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     note = std::string("no sound: ") + SDL_GetError();
     return std::unique_ptr<Audio>(new Audio(std::move(impl)));

@@ -27,25 +27,32 @@ layout(location = 8) in vec3 iNormal2;
 layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProj;
 out vec3 vNormal;
+out vec3 vToEye;
 out vec4 vColor;
+uniform vec3 uEye;
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPos, 1.0);
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vToEye = uEye - world.xyz;
   vColor = iColor;
-  gl_Position = uViewProj * (model * vec4(aPos, 1.0));
+  gl_Position = uViewProj * world;
 }
 )";
 
 constexpr const char* kMeshFs = R"(
 in vec3 vNormal;
+in vec3 vToEye;
 in vec4 vColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform float uAmbient;
 out vec4 fragColor;
 void main() {
+  // Light the side that faces the eye: planes are seen from both sides, and the handedness
+  // flip between the game's axes and OpenGL's makes the winding no guide.
   vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
+  if (dot(n, vToEye) < 0.0) n = -n;
   float diffuse = max(dot(n, -uLightDir), 0.0);
   vec3 lit = vColor.rgb * (uAmbient + (1.0 - uAmbient) * diffuse * uLightColor);
   fragColor = vec4(lit, vColor.a);
@@ -173,7 +180,7 @@ void attrib(GLuint index, GLint size, GLsizei stride, size_t offset, GLuint divi
 
 struct Renderer::Impl {
   GLuint meshProgram = 0, lineProgram = 0, uiProgram = 0;
-  GLint meshViewProj = -1, meshLightDir = -1, meshLightColor = -1, meshAmbient = -1;
+  GLint meshViewProj = -1, meshEye = -1, meshLightDir = -1, meshLightColor = -1, meshAmbient = -1;
   GLint lineViewProj = -1, uiScreen = -1, uiDepth = -1, uiAtlas = -1;
   MeshBuffers meshes[kShapeCount];
   GLuint instanceVbo = 0;
@@ -272,6 +279,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   }
   m->meshViewProj = gl::GetUniformLocation(m->meshProgram, "uViewProj");
   m->meshLightDir = gl::GetUniformLocation(m->meshProgram, "uLightDir");
+  m->meshEye = gl::GetUniformLocation(m->meshProgram, "uEye");
   m->meshLightColor = gl::GetUniformLocation(m->meshProgram, "uLightColor");
   m->meshAmbient = gl::GetUniformLocation(m->meshProgram, "uAmbient");
   m->lineViewProj = gl::GetUniformLocation(m->lineProgram, "uViewProj");
@@ -504,6 +512,7 @@ void Renderer::endFrame() {
   gl::UseProgram(m.meshProgram);
   gl::UniformMatrix4fv(m.meshViewProj, 1, GL_FALSE, m.viewProj.m.data());
   gl::Uniform3f(m.meshLightDir, m.light.direction.x, m.light.direction.y, m.light.direction.z);
+  gl::Uniform3f(m.meshEye, m.camera.position.x, m.camera.position.y, m.camera.position.z);
   gl::Uniform3f(m.meshLightColor, m.light.color.r, m.light.color.g, m.light.color.b);
   gl::Uniform1f(m.meshAmbient, std::clamp(m.light.ambient, 0.0f, 1.0f));
   for (int s = 0; s < kShapeCount; ++s) {

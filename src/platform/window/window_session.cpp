@@ -273,6 +273,46 @@ struct Session {
 
 Session* gSession = nullptr;  // the one window session of this process, while it runs
 
+std::string hexOf(Vec3 c) {
+  char buf[16];
+  auto b = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  std::snprintf(buf, sizeof buf, "%02x%02x%02x", b(c.x), b(c.y), b(c.z));
+  return buf;
+}
+
+// The last drawn frame, for the pixel expectations.
+struct Frame {
+  std::vector<uint8_t> px;
+  int width = 0, height = 0;
+  int coord(const std::string& s, bool horizontal) const {
+    int size = horizontal ? width : height;
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || *end) throw ScriptError("bad coordinate " + s);
+    int c = s.find('.') != std::string::npos ? int(v * size) : int(v);
+    if (c < 0 || c >= size) throw ScriptError(s + " is outside the frame");
+    return c;
+  }
+  const uint8_t* at(int x, int y) const { return &px[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+  bool near(int x, int y, Vec3 c, int tol) const {
+    const uint8_t* p = at(x, y);
+    auto b = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return std::abs(p[0] - b(c.x)) <= tol && std::abs(p[1] - b(c.y)) <= tol && std::abs(p[2] - b(c.z)) <= tol;
+  }
+  std::string hex(int x, int y) const {
+    const uint8_t* p = at(x, y);
+    return hexOf({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f});
+  }
+};
+
+Frame lastFrame(DriverContext& ctx, const char* what) {
+  if (!gSession || gSession->engine != &ctx.engine)
+    throw ScriptError(std::string(what) + ": this run has no window; run the script with `varnok play --script FILE`");
+  Frame f;
+  if (!gSession->renderer->readPixels(f.px, f.width, f.height)) throw ScriptError(std::string(what) + ": no frame drawn yet");
+  return f;
+}
+
 const bool kRegistered = [] {
   windowPlayer() = &playInWindow;
   Engine::addStartupHook([](Engine& e) {
@@ -287,33 +327,61 @@ const bool kRegistered = [] {
   });
   // expect-pixel X Y RRGGBB [TOLERANCE]: the last drawn frame has about that colour there
   // (X and Y in window pixels, or as fractions of the size when they hold a '.').
+  // expect-pixel X Y RRGGBB [TOLERANCE]: the last drawn frame has about that colour there
+  // (X and Y in window pixels, or as fractions of the size when they hold a '.').
   registerDriverCommand("expect-pixel", [](DriverContext& ctx, const std::vector<Word>& w) {
     if (w.size() != 4 && w.size() != 5) throw ScriptError("usage: expect-pixel X Y RRGGBB [TOLERANCE]");
-    if (!gSession || gSession->engine != &ctx.engine) throw ScriptError("expect-pixel: this run has no window");
-    std::vector<uint8_t> px;
-    int width = 0, height = 0;
-    if (!gSession->renderer->readPixels(px, width, height)) throw ScriptError("expect-pixel: no frame drawn yet");
-    auto coord = [&](const std::string& s, int size) {
-      char* end = nullptr;
-      double v = std::strtod(s.c_str(), &end);
-      if (s.empty() || *end) throw ScriptError("expect-pixel: bad coordinate " + s);
-      int c = s.find('.') != std::string::npos ? int(v * size) : int(v);
-      if (c < 0 || c >= size) throw ScriptError("expect-pixel: " + s + " is outside the frame");
-      return c;
-    };
-    int x = coord(w[1].text, width), y = coord(w[2].text, height);
-    unsigned rgb = 0;
+    Frame f = lastFrame(ctx, "expect-pixel");
+    int x = f.coord(w[1].text, true), y = f.coord(w[2].text, false);
     char* end = nullptr;
-    rgb = unsigned(std::strtoul(w[3].text.c_str(), &end, 16));
+    unsigned rgb = unsigned(std::strtoul(w[3].text.c_str(), &end, 16));
     if (w[3].text.size() != 6 || *end) throw ScriptError("expect-pixel: colour must be RRGGBB");
     int tol = w.size() == 5 ? std::atoi(w[4].text.c_str()) : 12;
-    const uint8_t* p = &px[(size_t(y) * size_t(width) + size_t(x)) * 4];
-    int want[3] = {int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255)};
-    if (std::abs(p[0] - want[0]) > tol || std::abs(p[1] - want[1]) > tol || std::abs(p[2] - want[2]) > tol) {
-      char got[16];
-      std::snprintf(got, sizeof got, "%02x%02x%02x", p[0], p[1], p[2]);
-      throw ExpectationFailed("pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + got + ", expected " + w[3].text);
+    Vec3 want{float(rgb >> 16 & 255) / 255, float(rgb >> 8 & 255) / 255, float(rgb & 255) / 255};
+    if (!f.near(x, y, want, tol))
+      throw ExpectationFailed("pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + f.hex(x, y) + ", expected " + w[3].text);
+  });
+  // expect-sky X Y: the last frame shows the main camera's background there.
+  registerDriverCommand("expect-sky", [](DriverContext& ctx, const std::vector<Word>& w) {
+    if (w.size() != 3) throw ScriptError("usage: expect-sky X Y");
+    Frame f = lastFrame(ctx, "expect-sky");
+    vk::Camera* cam = mainCamera();
+    if (!cam) throw ExpectationFailed("there is no main camera");
+    int x = f.coord(w[1].text, true), y = f.coord(w[2].text, false);
+    if (!f.near(x, y, cam->background, 3))
+      throw ExpectationFailed("pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + f.hex(x, y) +
+                              ", not the sky " + hexOf(cam->background));
+  });
+  // expect-drawn PATH|REF: the panel's Image colour covers a good part of its rectangle, so
+  // the object was drawn and nothing hides it.
+  registerDriverCommand("expect-drawn", [](DriverContext& ctx, const std::vector<Word>& w) {
+    if (w.size() != 2) throw ScriptError("usage: expect-drawn PATH|REF");
+    GameObject* obj = nullptr;
+    if (w[1].text.find('/') == std::string::npos && w[1].text.find('.') != std::string::npos) {
+      FieldRef r = resolveFieldRef(w[1].text);
+      if (!r.field->objectAt) throw ScriptError("field " + r.field->name + " does not refer to a scene object");
+      obj = ctx.engine.object(r.field->objectAt(r.component, r.index));
+    } else {
+      obj = &ctx.objectAt(w[1].text);
     }
+    if (!obj) throw ExpectationFailed(w[1].text + " refers to no object");
+    auto* rect = obj->findComponent<UiRect>();
+    auto* image = obj->findComponent<Image>();
+    if (!rect || !image) throw ScriptError(w[1].text + " has no UiRect and Image to look for");
+    Frame f = lastFrame(ctx, "expect-drawn");
+    UiScale ui = UiScale::forWindow(f.width, f.height);
+    Rect box = ui.toScreen(rect->x, rect->y, rect->width, rect->height);
+    int hits = 0, total = 0;
+    for (int i = 0; i < 7; ++i)
+      for (int j = 0; j < 7; ++j) {
+        int x = int(box.x + box.width * (float(i) + 0.5f) / 7), y = int(box.y + box.height * (float(j) + 0.5f) / 7);
+        if (x < 0 || y < 0 || x >= f.width || y >= f.height) continue;
+        ++total;
+        hits += f.near(x, y, image->color, 6);
+      }
+    if (total == 0 || hits * 3 < total)
+      throw ExpectationFailed(w[1].text + " is not on screen: " + std::to_string(hits) + " of " + std::to_string(total) +
+                              " samples show its colour " + hexOf(image->color));
   });
   return true;
 }();

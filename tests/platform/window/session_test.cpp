@@ -1,0 +1,86 @@
+#if VARNOK_HAS_WINDOW
+// Whole window sessions: `varnok play --script` on the scripts in tests/window_scripts, each
+// checking the frames it draws. They need a display (CI gives them Xvfb) and skip without one.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "platform/window/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+  return s;
+}
+
+int run(const std::string& cmd) {
+  int st = std::system(cmd.c_str());
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+class WindowScript : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WindowScript, RunsToItsEnd) {
+  if (!vk::Window::displayAvailable()) GTEST_SKIP() << "no display";
+  fs::path src = fs::path(VARNOK_TESTS_DIR) / "window_scripts" / (GetParam() + ".vks");
+  fs::path work = fs::temp_directory_path() / ("varnok_window_" + GetParam() + "_" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  fs::create_directories(work);
+  std::string text = replaceAll(replaceAll(slurp(src), "{tests}", VARNOK_TESTS_DIR), "{out}", work.string());
+  std::ofstream(work / "script.vks") << text;
+  std::string options;
+  if (text.rfind("#!", 0) == 0) options = text.substr(2, text.find('\n') - 2);
+  std::string cmd = std::string(VARNOK_BIN) + " play --script " + (work / "script.vks").string() + " --data-dir " +
+                    (work / "data").string() + " --trace " + (work / "trace.txt").string() + " --config " +
+                    (work / "settings.ini").string() + " --size 1280x720 " + options + " 2>" + (work / "err.txt").string();
+  int rc = run(cmd);
+  EXPECT_EQ(rc, 0) << slurp(work / "err.txt") << "\n--- trace ---\n" << slurp(work / "trace.txt");
+  // Every screenshot the script took is a real picture, not an empty file.
+  for (auto& e : fs::directory_iterator(work))
+    if (e.path().extension() == ".png") {
+      EXPECT_GT(fs::file_size(e.path()), 2000u) << e.path();
+    }
+  if (rc == 0 && !HasFailure()) fs::remove_all(work);
+}
+
+std::vector<std::string> scripts() {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(fs::path(VARNOK_TESTS_DIR) / "window_scripts"))
+    if (e.path().extension() == ".vks") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, WindowScript, ::testing::ValuesIn(scripts()),
+                         [](const ::testing::TestParamInfo<std::string>& p) {
+                           return std::regex_replace(p.param, std::regex("[^A-Za-z0-9]"), "_");
+                         });
+
+TEST(WindowSession, HeadlessRunsRefuseScreenshotsWithAClearError) {
+  fs::path work = fs::temp_directory_path() / ("varnok_headless_shot_" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  std::ofstream(work / "s.vks") << "frames 1\nscreenshot " << (work / "x.png").string() << "\n";
+  int rc = run(std::string(VARNOK_BIN) + " run " + (work / "s.vks").string() + " --data-dir " + (work / "d").string() +
+               " --trace " + (work / "t.txt").string() + " 2>" + (work / "err.txt").string());
+  EXPECT_EQ(rc, 2);
+  EXPECT_NE(slurp(work / "err.txt").find("no window"), std::string::npos) << slurp(work / "err.txt");
+  EXPECT_FALSE(fs::exists(work / "x.png"));
+  fs::remove_all(work);
+}
+
+}  // namespace
+#endif
