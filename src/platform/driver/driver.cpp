@@ -240,6 +240,9 @@ void Driver::ensureStarted() {
 
 void Driver::runFrames(uint64_t n) {
   ensureStarted();
+  if (opts_.maxFrames && (n > opts_.maxFrames || framesRun_ + n > opts_.maxFrames))
+    throw ScriptError("the session's frame budget of " + std::to_string(opts_.maxFrames) + " frames is spent");
+  framesRun_ += n;
   for (uint64_t i = 0; i < n && !engine_->quitRequested(); ++i) engine_->runFrame();
 }
 

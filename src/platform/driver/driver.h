@@ -38,6 +38,7 @@ struct DriverOptions {
   std::string startScene = "Boot";
   std::string tracePath;  // empty or "-": standard output
   std::string adsMode = "auto";
+  uint64_t maxFrames = 0;  // 0: no limit; else running past it is a script error (fuzzing)
 };
 
 // What a command sees: the engine and the driver's ways of finding things.
@@ -79,6 +80,7 @@ class Driver {
   DriverOptions opts_;
   std::unique_ptr<Engine> engine_;
   bool started_ = false;
+  uint64_t framesRun_ = 0;
 };
 
 // Where the preferences and the analytics log live when --data-dir is not given.

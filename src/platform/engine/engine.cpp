@@ -65,6 +65,7 @@ Engine::~Engine() {
   std::vector<ObjectId> all = roots_;
   for (ObjectId id : all) destroyNow(id);
   services_.clear();
+  for (ClassInfo* cls : registeredClasses()) cls->pool->reset();
   gCurrent = nullptr;
 }
 
@@ -155,6 +156,10 @@ ObjectId Engine::createObject(std::string_view name, ObjectId parent, bool activ
   } else {
     index = uint32_t(objects_.size());
     objects_.emplace_back();
+    // New slots start at a generation no earlier engine handed out, so ids kept in statics
+    // from an ended engine never resolve to an object of this one.
+    static uint32_t epoch = 0;
+    objects_.back().generation = ++epoch;
   }
   ObjectSlot& slot = objects_[index];
   slot.generation = slot.generation + 1 == 0 ? 1 : slot.generation + 1;

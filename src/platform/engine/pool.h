@@ -31,6 +31,7 @@ class PoolBase {
   virtual void release(uint32_t index) = 0;
   virtual void runUpdate() = 0;
   virtual void runLateUpdate() = 0;
+  virtual void reset() = 0;  // frees the storage once every slot is free (an engine ended)
 
   Component* at(uint32_t index) const { return index < count_ ? items_[index >> kShift] [index & kMask] : nullptr; }
   uint16_t generation(uint32_t index) const { return gens_[index]; }
@@ -67,7 +68,7 @@ class Pool final : public PoolBase {
         chunks_.push_back(std::make_unique<Storage[]>(kChunk));
         items_.push_back(new Component*[kChunk]());
       }
-      gens_.push_back(0);
+      gens_.push_back(epoch_);
       states_.push_back(kSlotFree);
     }
     T* t = new (slot(i)) T();
@@ -86,6 +87,22 @@ class Pool final : public PoolBase {
     uint16_t g = uint16_t(gens_[index] + 1);  // stale ids stop resolving at once
     gens_[index] = g == 0 ? 1 : g;
     free_.push_back(index);
+  }
+
+  void reset() override {
+    for (uint32_t i = 0; i < count_; ++i)
+      if (states_[i] != kSlotFree) return;
+    for (size_t c = 0; c < chunks_.size(); ++c) delete[] items_[c];
+    chunks_.clear();
+    items_.clear();
+    // Ids from the ended engine may still sit in static instances: new slots start above every
+    // generation handed out so far, so those ids never resolve to a new component.
+    for (uint16_t g : gens_) epoch_ = g >= epoch_ ? uint16_t(g + 1) : epoch_;
+    if (epoch_ == 0) epoch_ = 1;
+    gens_.clear();
+    states_.clear();
+    free_.clear();
+    count_ = 0;
   }
 
   void runUpdate() override {
@@ -119,6 +136,7 @@ class Pool final : public PoolBase {
   }
 
   std::vector<std::unique_ptr<Storage[]>> chunks_;
+  uint16_t epoch_ = 0;
 };
 
 }  // namespace vk

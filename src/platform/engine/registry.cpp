@@ -10,6 +10,7 @@ namespace vk {
 namespace {
 struct TypeMap {
   std::unordered_map<std::type_index, ClassInfo*> byType;
+  std::vector<std::unique_ptr<ClassInfo>> owned;  // freed at exit, after every engine has ended
 };
 TypeMap& typeMap() {
   static TypeMap m;
@@ -29,7 +30,7 @@ ClassInfo& addClass(std::string name, std::type_index type, std::unique_ptr<Pool
       std::fprintf(stderr, "component class registered twice: %s\n", name.c_str());
       std::abort();
     }
-  auto* info = new ClassInfo();  // lives for the whole program
+  auto* info = typeMap().owned.emplace_back(std::make_unique<ClassInfo>()).get();
   info->name = std::move(name);
   info->index = uint16_t(classes.size());
   info->pool = std::move(pool);
@@ -163,12 +164,12 @@ void detail::callListener(const Listener& l, void* eventArg, std::type_index eve
 
 void loadRecordFields(void* target, const std::vector<FieldInfo>& fields, const Value& v, LoadContext& c) {
   if (v.kind != Value::Kind::Object) return c.error(std::string("expected an object, found ") + v.kindName());
-  for (auto& [key, value] : v.members) {
+  for (const Value& value : v.members) {
     const FieldInfo* f = nullptr;
     for (auto& fi : fields)
-      if (fi.name == key) f = &fi;
+      if (fi.name == value.key) f = &fi;
     if (!f) {
-      c.error("unknown field \"" + key + "\"");
+      c.error("unknown field \"" + value.key + "\"");
       continue;
     }
     f->load(static_cast<Component*>(target), value, c);

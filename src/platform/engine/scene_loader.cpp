@@ -31,7 +31,10 @@ Value toValue(const nlohmann::json& j, int depth) {
       break;
     case nlohmann::json::value_t::object:
       v.kind = Value::Kind::Object;
-      for (auto& [k, e] : j.items()) v.members.emplace_back(k, toValue(e, depth + 1));
+      for (auto& [k, e] : j.items()) {
+        v.members.push_back(toValue(e, depth + 1));
+        v.members.back().key = k;
+      }
       break;
     default: throw std::runtime_error("unsupported value");
   }
@@ -120,7 +123,8 @@ void checkObjects(const Value& list, const std::string& prefix, CheckContext& ct
     if (!ctx.first_.empty()) return;
     std::string path = prefix.empty() ? o.member("name")->string : prefix + "/" + o.member("name")->string;
     ctx.where = "object " + path;
-    for (auto& [k, v] : o.members) {
+    for (const Value& v : o.members) {
+      const std::string& k = v.key;
       if (!knownObjectKey(k)) return ctx.error("unknown key \"" + k + "\"");
       ctx.where = "object " + path + ", " + k;
       if (k == "tag" && v.kind != Value::Kind::String) ctx.error("expected a string");
@@ -135,7 +139,8 @@ void checkObjects(const Value& list, const std::string& prefix, CheckContext& ct
     if (const Value* comps = o.member("components")) {
       for (const Value& c : comps->items) {
         const ClassInfo* cls = findClass(c.member("type")->string);
-        for (auto& [k, v] : c.members) {
+        for (const Value& v : c.members) {
+          const std::string& k = v.key;
           if (k == "type") continue;
           ctx.where = "object " + path + ", component " + cls->name + ", field " + k;
           const FieldInfo* f = cls->field(k);
@@ -170,8 +175,8 @@ std::variant<SceneFile, std::string> parseSceneText(std::string_view text, const
   if (root.kind != Value::Kind::Object || !name || name->kind != Value::Kind::String || name->string.empty())
     return label + ": a scene file needs a \"name\" string";
   if (!objects || objects->kind != Value::Kind::Array) return label + ": a scene file needs an \"objects\" array";
-  for (auto& [k, v] : root.members)
-    if (k != "name" && k != "objects") return label + ": unknown key \"" + k + "\"";
+  for (const Value& m : root.members)
+    if (m.key != "name" && m.key != "objects") return label + ": unknown key \"" + m.key + "\"";
   scene.name = name->string;
   indexObjects(*objects, "", index, ctx);
   if (ctx.first_.empty()) checkObjects(*objects, "", ctx);

@@ -158,8 +158,8 @@ void Engine::activate(const SceneFile& scene) {
     for (auto& [decl, id] : p.components) {
       Component* c = component(id);
       const ClassInfo& cls = classOf(id);
-      for (auto& [key, value] : decl->members)
-        if (key != "type") cls.field(key)->load(c, value, ctx);
+      for (const Value& value : decl->members)
+        if (value.key != "type") cls.field(value.key)->load(c, value, ctx);
     }
   building_ = false;
   activeScene_ = scene.name;

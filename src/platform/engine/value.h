@@ -16,12 +16,13 @@ struct Value {
   double number = 0;
   bool integral = false;  // the number was written without a fraction or exponent
   std::string string;
-  std::vector<Value> items;                            // Array
-  std::vector<std::pair<std::string, Value>> members;  // Object, in file order
+  std::string key;              // the member's name, for members of an object
+  std::vector<Value> items;     // Array
+  std::vector<Value> members;   // Object, in file order, each with its key
 
-  const Value* member(std::string_view key) const {
-    for (auto& [k, v] : members)
-      if (k == key) return &v;
+  const Value* member(std::string_view name) const {
+    for (const Value& m : members)
+      if (m.key == name) return &m;
     return nullptr;
   }
   const char* kindName() const {

@@ -1,0 +1,77 @@
+// One frame of 10,000 components that each have an every-frame call-back, beside the two
+// references the engine is measured against: a loop of virtual calls on as many heap objects,
+// and a plain loop over a contiguous array. Also the cost of an idle headless frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/engine/engine_core.h"
+
+namespace {
+
+class Spinner : public vk::Component {
+ public:
+  float angle = 0;
+  void onUpdate() { angle += 0.5f; }
+};
+VK_REGISTER_COMPONENT(Spinner)
+
+constexpr int kCount = 10000;
+
+struct Base {
+  virtual ~Base() = default;
+  virtual void update() = 0;
+};
+struct Derived final : Base {
+  float angle = 0;
+  void update() override { angle += 0.5f; }
+};
+
+void EngineFrame10k(benchmark::State& state) {
+  vk::Engine engine({});
+  for (int i = 0; i < kCount; ++i) vk::addComponent<Spinner>(*vk::createObject("spinner"));
+  engine.runFrame();  // starts
+  for (auto _ : state) engine.runFrame();
+  // Seconds per call-back (shown with an SI prefix: 1.2n is 1.2 ns).
+  state.counters["per_callback"] =
+      benchmark::Counter(kCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(EngineFrame10k)->Unit(benchmark::kMicrosecond);
+
+void VirtualCallsOnHeapObjects10k(benchmark::State& state) {
+  std::vector<std::unique_ptr<Base>> objs;
+  for (int i = 0; i < kCount; ++i) objs.push_back(std::make_unique<Derived>());
+  for (auto _ : state) {
+    for (auto& o : objs) o->update();
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_callback"] =
+      benchmark::Counter(kCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(VirtualCallsOnHeapObjects10k)->Unit(benchmark::kMicrosecond);
+
+void ContiguousArray10k(benchmark::State& state) {
+  std::vector<float> angles(kCount);
+  for (auto _ : state) {
+    for (float& a : angles) a += 0.5f;
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_callback"] =
+      benchmark::Counter(kCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ContiguousArray10k)->Unit(benchmark::kMicrosecond);
+
+void IdleHeadlessFrame(benchmark::State& state) {
+  vk::EngineOptions o;
+  o.sceneDirs = {VARNOK_ASSETS "/scenes"};
+  vk::Engine engine(o);
+  engine.startScene("MainMenu");
+  engine.runFrame();
+  for (auto _ : state) engine.runFrame();
+}
+BENCHMARK(IdleHeadlessFrame)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,60 @@
+#!/bin/sh
+# The hardening half of CI, after the README's test command has passed:
+#   1. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
+#   2. the threaded tests (names containing "Thread") under ThreadSanitizer,
+#   3. each libFuzzer target for a while (FUZZ_SECONDS, default 60) from the shipped seed corpus.
+set -eu
+cd "$(dirname "$0")/.."
+JOBS=$(nproc)
+
+need="clang libclang-rt-14-dev"
+missing=""
+for p in $need; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" = 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+  else
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install -y$missing" >&2
+    exit 1
+  fi
+fi
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_BENCH=OFF -DVARNOK_WERROR=ON \
+  -DVARNOK_SANITIZE=address,undefined >/dev/null
+cmake --build build-asan -j "$JOBS"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$JOBS")
+
+echo "== ThreadSanitizer (threaded tests)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_BENCH=OFF -DVARNOK_WERROR=ON \
+  -DVARNOK_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j "$JOBS" --target varnok_tests
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R Thread)
+
+echo "== libFuzzer"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_FUZZ=ON \
+  -DVARNOK_SANITIZE=address,undefined -DVARNOK_TESTS=OFF -DVARNOK_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$JOBS"
+SECONDS_EACH=${FUZZ_SECONDS:-60}
+for f in build-fuzz/fuzz_*; do
+  name=$(basename "$f" | sed 's/^fuzz_//')
+  work=build-fuzz/corpus-$name
+  mkdir -p "$work"
+  seeds="fuzz/corpus/$name"
+  case $name in
+    scene) seeds="$seeds assets/scenes tests/scenes" ;;
+    script) seeds="$seeds tests/scripts assets/scripts" ;;
+  esac
+  echo "-- fuzz $name for ${SECONDS_EACH}s"
+  "$f" "$work" $seeds -max_total_time="$SECONDS_EACH" -max_len=8192 -print_final_stats=1 2>&1 \
+    | grep -a -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done)|ERROR|SUMMARY" || true
+  # A crash leaves crash-* files behind: fail the run and keep them for the log.
+  if ls crash-* leak-* timeout-* >/dev/null 2>&1; then
+    echo "fuzzing $name found a failing input:" >&2
+    ls -l crash-* leak-* timeout-* >&2
+    exit 1
+  fi
+done
