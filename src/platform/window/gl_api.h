@@ -24,6 +24,7 @@ namespace vk::gl {
   X(PFNGLDEPTHMASKPROC, DepthMask)                                                          \
   X(PFNGLCULLFACEPROC, CullFace)                                                            \
   X(PFNGLGETERRORPROC, GetError)                                                            \
+  X(PFNGLFINISHPROC, Finish)                                                                \
   X(PFNGLGETSTRINGPROC, GetString)                                                          \
   X(PFNGLGETINTEGERVPROC, GetIntegerv)                                                      \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                      \

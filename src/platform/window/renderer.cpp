@@ -198,7 +198,8 @@ struct Renderer::Impl {
   ViewCamera camera;
   Light light;
   Mat4 viewProj, proj;
-  std::vector<Instance> instances[kShapeCount];
+  std::vector<Instance> instances[kShapeCount];    // opaque
+  std::vector<Instance> translucent[kShapeCount];  // alpha below 1: blended after the opaque ones
   std::vector<LineVertex> lines;
   std::vector<UiVertex> ui;
   std::vector<Layer> layers;
@@ -380,6 +381,7 @@ void Renderer::beginFrame(int width, int height, Rgba clear) {
   m.height = std::max(1, height);
   m.clear = clear;
   for (auto& list : m.instances) list.clear();
+  for (auto& list : m.translucent) list.clear();
   m.lines.clear();
   m.ui.clear();
   m.layers.clear();
@@ -408,7 +410,7 @@ void Renderer::drawShape(Shape shape, const Mat4& model, Rgba color) {
   auto n = normalMatrix(model);
   std::copy(n.begin(), n.end(), in.normal);
   in.color[0] = color.r; in.color[1] = color.g; in.color[2] = color.b; in.color[3] = color.a;
-  impl_->instances[size_t(shape)].push_back(in);
+  (color.a < 1 ? impl_->translucent : impl_->instances)[size_t(shape)].push_back(in);
 }
 
 void Renderer::drawLine(Vec3 a, Vec3 b, Rgba c) {
@@ -515,17 +517,35 @@ void Renderer::endFrame() {
   gl::Uniform3f(m.meshEye, m.camera.position.x, m.camera.position.y, m.camera.position.z);
   gl::Uniform3f(m.meshLightColor, m.light.color.r, m.light.color.g, m.light.color.b);
   gl::Uniform1f(m.meshAmbient, std::clamp(m.light.ambient, 0.0f, 1.0f));
-  for (int s = 0; s < kShapeCount; ++s) {
-    const auto& list = m.instances[s];
-    if (list.empty()) continue;
-    gl::BindVertexArray(m.meshes[s].vao);
-    gl::BindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
-    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
-    gl::DrawElementsInstanced(GL_TRIANGLES, m.meshes[s].indexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(list.size()));
-    ++st.drawCalls;
-    st.shapes += int(list.size());
-    st.triangles += int(list.size()) * m.meshes[s].indexCount / 3;
+  // Opaque shapes without blending (it costs a read per pixel in software), then the
+  // translucent ones over them, testing depth but not writing it.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 0) gl::Disable(GL_BLEND); else { gl::Enable(GL_BLEND); gl::DepthMask(GL_FALSE); }
+    for (int s = 0; s < kShapeCount; ++s) {
+      auto& list = pass == 0 ? m.instances[s] : m.translucent[s];
+      if (list.empty()) continue;
+      // Opaque near to far, so hidden pixels fail the depth test before shading; translucent
+      // far to near, so they blend over one another in order.
+      Vec3 eye = m.camera.position;
+      auto dist = [&](const Instance& i) {
+        Vec3 d{i.model[12] - eye.x, i.model[13] - eye.y, i.model[14] - eye.z};
+        return dot(d, d);
+      };
+      if (pass == 0)
+        std::sort(list.begin(), list.end(), [&](const Instance& a, const Instance& b) { return dist(a) < dist(b); });
+      else
+        std::sort(list.begin(), list.end(), [&](const Instance& a, const Instance& b) { return dist(a) > dist(b); });
+      gl::BindVertexArray(m.meshes[s].vao);
+      gl::BindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+      gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
+      gl::DrawElementsInstanced(GL_TRIANGLES, m.meshes[s].indexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(list.size()));
+      ++st.drawCalls;
+      st.shapes += int(list.size());
+      st.triangles += int(list.size()) * m.meshes[s].indexCount / 3;
+    }
   }
+  gl::DepthMask(GL_TRUE);
+  gl::Enable(GL_BLEND);
 
   if (!m.lines.empty()) {
     gl::UseProgram(m.lineProgram);
@@ -568,6 +588,8 @@ void Renderer::endFrame() {
   m.stats = st;
   m.haveFrame = true;
 }
+
+void Renderer::finish() { gl::Finish(); }
 
 const FrameStats& Renderer::stats() const { return impl_->stats; }
 int Renderer::frameWidth() const { return impl_->fbWidth; }

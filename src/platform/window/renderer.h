@@ -80,6 +80,7 @@ class Renderer {
 
   // Draws the queued frame and copies it to the window's back buffer (the caller swaps).
   void endFrame();
+  void finish();  // waits until the GPU has drawn everything (for timing)
   const FrameStats& stats() const;  // of the last finished frame
   int frameWidth() const;
   int frameHeight() const;
