@@ -125,7 +125,7 @@ struct MeshBuffers {
   GLsizei indexCount = 0;
 };
 
-constexpr int kAtlasSize = 2048;
+constexpr int kAtlasSize = 1024;  // a few dozen sizes of Latin text fit; memory counts on phones
 
 GLuint compile(GLenum type, const std::string& src, std::string& error) {
   GLuint s = gl::CreateShader(type);

@@ -92,6 +92,9 @@ struct Session {
   std::vector<ComponentId> clicks;            // pressed at the next hand-off
   std::string screenshotRequest;              // from the screenshot key
   Engine* engine = nullptr;
+  bool stats = false;                         // --stats: figures on standard error at exit
+  std::vector<double> drawSeconds;            // wall time of each drawn frame
+  long drawCallsTotal = 0;
 
   void attach(Engine& e) {
     engine = &e;
@@ -249,15 +252,50 @@ struct Session {
     o.fieldOfView = settings.fieldOfView;
     o.debugDraw = debugDraw;
     o.heldButton = heldButton();
-    o.overlay = [&](Renderer& r, const UiScale& ui) { ads.draw(e, r, ui); };
+    o.overlay = [&](Renderer& r, const UiScale& ui) {
+      if (lookMode) crosshair(r);
+      ads.draw(e, r, ui);
+    };
+    auto t0 = Clock::now();
     view = drawScene(e, *renderer, window->width(), window->height(), o);
     lookMode = inLookMode(e);
     window->swap();
+    if (stats) {
+      renderer->finish();
+      drawSeconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+      drawCallsTotal += renderer->stats().drawCalls;
+    }
     if (!screenshotRequest.empty()) {
       std::string error;
       if (!saveScreenshot(screenshotRequest, error)) std::cerr << "varnok: " << error << "\n";
       screenshotRequest.clear();
     }
+  }
+
+  void crosshair(Renderer& r) {
+    float cx = float(window->width()) / 2, cy = float(window->height()) / 2;
+    float u = std::max(1.0f, float(window->height()) / 360);
+    Rgba c{1, 1, 1, 0.85f};
+    r.fillRect({cx - 9 * u, cy - u / 2, 6 * u, u}, c);
+    r.fillRect({cx + 3 * u, cy - u / 2, 6 * u, u}, c);
+    r.fillRect({cx - u / 2, cy - 9 * u, u, 6 * u}, c);
+    r.fillRect({cx - u / 2, cy + 3 * u, u, 6 * u}, c);
+  }
+
+  void printStats() const {
+    std::vector<double> t = drawSeconds;
+    std::sort(t.begin(), t.end());
+    double sum = 0;
+    for (double v : t) sum += v;
+    long peakKb = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peakKb = std::atol(line.c_str() + 6);
+    std::fprintf(stderr, "varnok stats: %zu frames drawn at %dx%d on %s; draw %.2f ms mean, %.2f ms 95th; "
+                 "%.1f draw calls a frame; peak resident memory %.1f MB\n",
+                 t.size(), window->width(), window->height(), window->rendererName().c_str(),
+                 t.empty() ? 0 : 1000 * sum / double(t.size()), t.empty() ? 0 : 1000 * t[t.size() * 95 / 100],
+                 t.empty() ? 0 : double(drawCallsTotal) / double(t.size()), double(peakKb) / 1024);
   }
 
   bool saveScreenshot(const std::string& path, std::string& error) {
@@ -448,6 +486,10 @@ int playInWindow(DriverOptions& options, const std::vector<std::string>& argsIn)
       break;
     }
   Session s;
+  if (auto it = std::find(args.begin(), args.end(), "--stats"); it != args.end()) {
+    s.stats = true;
+    args.erase(it);
+  }
   std::vector<std::string> warnings;
   std::string err = applyOptions(s.settings, args, warnings);
   for (const std::string& w : warnings) std::cerr << "varnok: " << w << "\n";
@@ -501,6 +543,7 @@ int playInWindow(DriverOptions& options, const std::vector<std::string>& argsIn)
   }
   soundPlayer() = nullptr;
   gSession = nullptr;
+  if (s.stats) s.printStats();
   return status;
 }
 

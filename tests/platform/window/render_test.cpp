@@ -124,3 +124,74 @@ TEST_F(Render, TheFrameFollowsAWindowSizeChange) {
 
 }  // namespace
 #endif
+
+#if VARNOK_HAS_WINDOW
+#include "platform/driver/driver.h"
+#include "platform/engine/scene_loader.h"
+#include "platform/engine_fixture.h"
+#include "platform/ui/ui.h"
+#include "platform/window/scene_view.h"
+
+namespace {
+
+// The scene view over a real engine: what it draws and where the buttons it drew can be pressed.
+struct SceneViewTest : vktest::EngineTest {
+  void SetUp() override {
+    if (!vk::Window::displayAvailable()) GTEST_SKIP() << "no display";
+    if (!gpu) {
+      std::string error;
+      vk::WindowConfig cfg;
+      cfg.width = 640;
+      cfg.height = 360;
+      cfg.hidden = true;
+      window = vk::Window::open(cfg, error).release();
+      ASSERT_TRUE(window) << error;
+      std::string tried;
+      auto path = vk::findFont(tried);
+      gpu = vk::Renderer::create(window->isGles(), path ? vk::Font::load(*path, error) : nullptr, error).release();
+      ASSERT_TRUE(gpu) << error;
+    }
+    auto r = vk::parseSceneText(R"({"name": "S", "objects": [
+      {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "background": [0, 0, 0.5]}]},
+      {"name": "Low", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
+        {"name": "Under", "components": [{"type": "UiRect", "x": 0, "y": 0, "width": 640, "height": 360},
+                                         {"type": "Image", "color": [0, 1, 0]}, {"type": "Button"}]}]},
+      {"name": "High", "components": [{"type": "Canvas", "sortingOrder": 2}], "children": [
+        {"name": "Over", "components": [{"type": "UiRect", "x": 0, "y": 0, "width": 320, "height": 180},
+                                        {"type": "Image", "color": [1, 0, 0]}, {"type": "Button"}]},
+        {"name": "Off", "components": [{"type": "UiRect", "x": 640, "y": 0, "width": 320, "height": 180},
+                                       {"type": "Button", "interactable": false}]}]}]})",
+                                "view.json");
+    ASSERT_TRUE(std::holds_alternative<vk::SceneFile>(r)) << std::get<std::string>(r);
+    engine.activate(std::get<vk::SceneFile>(r));
+  }
+  vk::ComponentId button(const char* path) {
+    return vk::objectAtPath(path)->findComponent<vk::Button>()->id();
+  }
+  static inline vk::Window* window = nullptr;
+  static inline vk::Renderer* gpu = nullptr;
+};
+
+TEST_F(SceneViewTest, CanvasesStackBySortingOrderAndTheTopButtonTakesThePointer) {
+  // 1280 x 720 reference units on a 1280 x 720 frame: scale 1.
+  vk::SceneView view = vk::drawScene(engine, *gpu, 1280, 720, {});
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(gpu->readPixels(px, w, h));
+  auto at = [&](int x, int y) { return &px[size_t((y * w + x) * 4)]; };
+  EXPECT_GT(at(100, 100)[0], 240);   // "Over" on top
+  EXPECT_GT(at(500, 300)[1], 240);   // "Under" around it
+  EXPECT_GT(at(1000, 600)[2], 100);  // the sky beyond both
+  EXPECT_EQ(vk::buttonAt(engine, view, 100, 100), button("High/Over"));
+  EXPECT_EQ(vk::buttonAt(engine, view, 500, 300), button("Low/Under"));
+  EXPECT_TRUE(vk::buttonAt(engine, view, 700, 100).isNull()) << "a button that cannot be pressed still covers";
+  EXPECT_TRUE(vk::buttonAt(engine, view, 1000, 600).isNull());
+
+  vk::findObject("Over")->setActive(false);
+  view = vk::drawScene(engine, *gpu, 640, 360, {});  // half the size: the reference screen shrinks
+  EXPECT_EQ(vk::buttonAt(engine, view, 50, 50), button("Low/Under"));
+  EXPECT_TRUE(vk::buttonAt(engine, view, 330, 50).isNull());
+}
+
+}  // namespace
+#endif
