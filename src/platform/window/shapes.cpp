@@ -25,7 +25,7 @@ Mesh box() {
 // lift 0 is the sphere, lift 0.5 the capsule (the stretched equator band is its cylinder).
 Mesh roundShape(float lift) {
   Mesh m;
-  const int rings = 8, segments = 20;  // rings per half: round enough at game distances, cheap in software
+  const int rings = 6, segments = 16;  // rings per half: round enough at game distances, cheap in software
   const float r = 0.5f;
   for (int half = 0; half < 2; ++half) {
     for (int i = 0; i <= rings; ++i) {
