@@ -1,0 +1,50 @@
+// SQLite file chores of the progress store: checking a file, copying it through the backup
+// API, and moving a damaged file aside. Internal to the store; nothing outside
+// src/platform/store includes this.
+//
+// Invariants: no function here deletes a file that may hold player data; a copy is written to a
+// temporary name, synced and renamed into place, so a crash mid-copy leaves the old copy whole.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+namespace vk::store {
+
+// Owns one connection; closes it (and every statement still open) when it goes.
+struct Connection {
+  sqlite3* db = nullptr;
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  Connection(Connection&& o) noexcept : db(o.db) { o.db = nullptr; }
+  Connection& operator=(Connection&& o) noexcept;
+  ~Connection() { close(); }
+  void close();
+  explicit operator bool() const { return db != nullptr; }
+};
+
+// Opens FILE; `create` allows a new file. On failure the connection is empty and *why says so.
+Connection openDatabase(const std::filesystem::path& file, bool create, int busyTimeoutMs, std::string* why);
+
+// Runs SQLite's full integrity check. Empty when the file is sound, else what is wrong.
+std::string integrityProblem(sqlite3* db);
+
+// Runs one statement, ignoring its rows, trying again while the file is locked for up to
+// busyTimeoutMs. Empty on success, else SQLite's message.
+std::string exec(sqlite3* db, const char* sql, int busyTimeoutMs);
+
+// Copies the main database of FROM to the file TO through the backup API, atomically.
+// Empty on success, else what went wrong (TO is then left as it was).
+std::string copyDatabase(sqlite3* from, const std::filesystem::path& to, int busyTimeoutMs);
+
+// Renames FILE (and its -wal and -shm companions) to FILE.damaged-<UTC time stamp>, choosing a
+// free name. Returns the new name, or an empty path with *why filled when the rename failed.
+std::filesystem::path moveAside(const std::filesystem::path& file, std::string* why);
+
+// Makes a directory entry change (a rename, a new file) durable.
+void syncDirectory(const std::filesystem::path& dir);
+
+}  // namespace vk::store

@@ -1,0 +1,76 @@
+// The progress store: the game's persistent preferences, a flat table from case-sensitive string
+// keys (any bytes) to int32 values.
+//
+// Reads are served from an in-memory copy of the table and never touch the disk. Every write
+// updates that copy and then commits one row to DIR/prefs.db (SQLite, WAL journal,
+// synchronous=FULL) in its own transaction before it returns, so a write that has returned
+// survives a kill -9 or a power cut the moment after.
+//
+// Invariants:
+// - A store is always usable: open() never throws and never gives up. A damaged file is moved
+//   aside (never deleted), the last good backup is restored or the store starts empty, and an
+//   "error ..." trace line says so. A directory that cannot hold a database gives a store that
+//   keeps its values for this run only, again with an error line.
+// - Memory is the truth for this process: a write that cannot be committed keeps its value in
+//   memory, reports an error line and is committed again with the next write that succeeds.
+// - Values in memory are always int32; a file edited to hold something else is clamped on load.
+// - The store itself writes no "pref" trace line; the engine reports preference writes.
+// - Several processes may share one directory; the busy timeout serialises their writers and
+//   each write touches only its own row, so none is lost (each keeps its own in-memory view).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/trace_sink.h"
+
+namespace vk {
+
+class PrefStore {
+ public:
+  // How long a write waits for another process's write lock before it counts as failed.
+  static constexpr int kDefaultBusyTimeoutMs = 5000;
+
+  // Opens (creating when missing) DIR/prefs.db, checking its integrity and refreshing the
+  // backup DIR/prefs.db.bak. Problems go to `trace` as "error TEXT" lines.
+  static std::unique_ptr<PrefStore> open(const std::filesystem::path& dir, TraceFn trace,
+                                         int busyTimeoutMs = kDefaultBusyTimeoutMs);
+  // For unit tests: the same behaviour with nothing on disk.
+  static std::unique_ptr<PrefStore> inMemory();
+
+  ~PrefStore();
+  PrefStore(const PrefStore&) = delete;
+  PrefStore& operator=(const PrefStore&) = delete;
+
+  int32_t get(std::string_view key, int32_t def = 0) const;  // no allocation, no disk
+  bool has(std::string_view key) const;
+  void set(std::string_view key, int32_t value);                // durable before it returns; never throws
+  std::vector<std::pair<std::string, int32_t>> sorted() const;  // byte order of the keys
+
+  bool onDisk() const { return disk_ != nullptr; }  // false for in-memory and fallback stores
+
+ private:
+  struct Disk;  // the database connection and its prepared write; absent when nothing is on disk
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+  };
+  using Table = std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>>;
+
+  PrefStore();
+  bool commit(std::string_view key, int32_t value);  // one row, one transaction
+  void report(std::string_view text) const;
+
+  Table values_;
+  std::unique_ptr<Disk> disk_;
+  TraceFn trace_;
+  std::vector<std::string> unsaved_;  // keys whose latest value is only in memory
+};
+
+}  // namespace vk

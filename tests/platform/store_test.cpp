@@ -1,0 +1,597 @@
+// The progress store: reads and writes, durability across restarts and kill -9, recovery from
+// damaged files, several processes on one store, run-time write failures, edited files, and
+// the saturating coin helpers.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/store/pref_store.h"
+#include "platform/store/saturating.h"
+
+namespace fs = std::filesystem;
+using vk::PrefStore;
+
+namespace {
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+
+// A fresh directory per test, removed afterwards; the data directory of the store under test.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "varnok-store-XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+// Collects the trace lines a store writes.
+struct Trace {
+  std::vector<std::string> lines;
+  vk::TraceFn fn() {
+    return [this](std::string_view l) { lines.emplace_back(l); };
+  }
+  std::vector<std::string> errors() const {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+      if (l.rfind("error ", 0) == 0) out.push_back(l);
+    return out;
+  }
+};
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Runs SQLite's own check on a file, outside the store.
+std::string integrity(const fs::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  std::string result = "cannot open";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return result;
+}
+
+void sql(const fs::path& file, const char* text) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* msg = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, text, nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+  sqlite3_free(msg);
+  sqlite3_close(db);
+}
+
+using Table = std::vector<std::pair<std::string, int32_t>>;
+
+// Keys that break naive storage: letter case, a prefix, an embedded NUL, bytes that are not
+// UTF-8, the empty key, and SQL that would run if a statement were built from text.
+const Table& trickyKeys() {
+  static const Table t = {
+      {"LevelPlayed", 3},
+      {"levelPlayed", -4},
+      {"Level", 5},
+      {std::string("Level\0Played", 12), 6},
+      {"\xff\xfe\x80", kMax},
+      {"", kMin},
+      {"x'); DROP TABLE prefs; --", 7},
+  };
+  return t;
+}
+
+Table sortedCopy(Table t) {
+  std::sort(t.begin(), t.end());
+  return t;
+}
+
+// A store that fails the test on any error line, at its start or later.
+std::unique_ptr<PrefStore> openQuiet(const fs::path& dir) {
+  return PrefStore::open(dir, [](std::string_view line) {
+    if (line.rfind("error ", 0) == 0) ADD_FAILURE() << line;
+  });
+}
+
+// ---- Reads and writes, the same on disk and in memory -------------------------------------------
+
+class PrefStoreKinds : public ::testing::TestWithParam<bool> {
+ protected:
+  TempDir dir;
+  std::unique_ptr<PrefStore> make() { return GetParam() ? openQuiet(dir.path) : PrefStore::inMemory(); }
+};
+
+TEST_P(PrefStoreKinds, FreshStoreReadsTheDefault) {
+  auto store = make();
+  EXPECT_EQ(store->get("coin_collect"), 0);
+  EXPECT_EQ(store->get("coin_collect", 42), 42);
+  EXPECT_FALSE(store->has("Sound"));
+  EXPECT_TRUE(store->sorted().empty());
+}
+
+TEST_P(PrefStoreKinds, KeysAreExactBytes) {
+  auto store = make();
+  for (const auto& [key, value] : trickyKeys()) store->set(key, value);
+  for (const auto& [key, value] : trickyKeys()) {
+    EXPECT_TRUE(store->has(key));
+    EXPECT_EQ(store->get(key, 99), value) << key;
+  }
+  EXPECT_FALSE(store->has("LEVELPLAYED"));
+  EXPECT_FALSE(store->has(std::string_view("Level\0", 6)));
+  store->set("LevelPlayed", 4);  // overwrite, not a second row
+  EXPECT_EQ(store->get("LevelPlayed"), 4);
+  Table expected = trickyKeys();
+  expected[0].second = 4;
+  EXPECT_EQ(store->sorted(), sortedCopy(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, PrefStoreKinds, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "OnDisk" : "InMemory"; });
+
+// ---- Durability ---------------------------------------------------------------------------------
+
+TEST(PrefStoreDisk, ValuesSurviveReopen) {
+  TempDir dir;
+  {
+    auto store = openQuiet(dir.path);
+    ASSERT_TRUE(store->onDisk());
+    for (const auto& [key, value] : trickyKeys()) store->set(key, value);
+    store->set("LevelPlayed", 9);
+  }
+  auto again = openQuiet(dir.path);
+  Table expected = trickyKeys();
+  expected[0].second = 9;
+  EXPECT_EQ(again->sorted(), sortedCopy(expected));
+  EXPECT_TRUE(fs::exists(dir.path / "prefs.db.bak"));
+}
+
+// Forks a child that opens the store in DIR and runs BODY(store, ackFd), then _exits.
+template <typename Body>
+pid_t spawnWriter(const fs::path& dir, int ackFd, Body body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    Trace trace;
+    auto store = PrefStore::open(dir, trace.fn());
+    if (!trace.errors().empty()) {
+      std::string report = "E" + trace.errors()[0] + "\n";
+      (void)!::write(ackFd, report.data(), report.size());
+      ::_exit(3);
+    }
+    body(*store, ackFd);
+    ::_exit(0);
+  }
+  return pid;
+}
+
+TEST(PrefStoreDisk, WriteSurvivesKill9RightAfterItReturned) {
+  TempDir dir;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t child = spawnWriter(dir.path, fds[1], [](PrefStore& s, int ack) {
+    s.set("coin_collect", 1234);
+    s.set("LevelPlayed", 2);
+    (void)!::write(ack, "A", 1);
+    ::pause();
+  });
+  ::close(fds[1]);
+  char got = 0;
+  ASSERT_EQ(::read(fds[0], &got, 1), 1);
+  ASSERT_EQ(got, 'A');
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(fds[0]);
+
+  EXPECT_EQ(integrity(dir.path / "prefs.db"), "ok");
+  auto store = openQuiet(dir.path);
+  EXPECT_EQ(store->get("coin_collect"), 1234);
+  EXPECT_EQ(store->get("LevelPlayed"), 2);
+}
+
+// ---- Damaged files ------------------------------------------------------------------------------
+
+struct Damage {
+  const char* name;
+  void (*apply)(const fs::path& file);
+};
+
+void garbage(const fs::path& f) {
+  std::mt19937 rng(7);
+  std::string bytes(8192, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  writeFile(f, bytes);
+}
+void truncated(const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2 + 100); }
+void notADatabase(const fs::path& f) { writeFile(f, "LevelPlayed=3\ncoin_collect=700\n"); }
+void scribbledPage(const fs::path& f) {  // header intact, a table page overwritten
+  std::string bytes = readFile(f);
+  for (size_t i = 4096 + 8; i < 4096 + 600 && i < bytes.size(); ++i) bytes[i] = '\x5a';
+  writeFile(f, bytes);
+}
+void emptied(const fs::path& f) { writeFile(f, ""); }
+void foreignTable(const fs::path& f) {  // sound to SQLite, but not a table the store can use
+  fs::remove(f);
+  sql(f, "CREATE TABLE prefs (name TEXT, amount REAL); INSERT INTO prefs VALUES ('coins', 1.5)");
+}
+void removed(const fs::path& f) { fs::remove(f); }
+
+// Two sessions: the first writes the player's state, the second start backs it up.
+void playAndRestart(const fs::path& dir) {
+  {
+    auto store = openQuiet(dir);
+    store->set("coin_collect", 700);
+    store->set("LevelPlayed", 3);
+    for (int i = 0; i < 300; ++i) store->set("Filler" + std::to_string(i), i);  // several pages
+  }
+  openQuiet(dir);
+  ASSERT_GT(fs::file_size(dir / "prefs.db"), 3 * 4096u);
+}
+
+// Files in DIR whose name starts with PREFIX.
+std::vector<fs::path> named(const fs::path& dir, const std::string& prefix) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
+  return out;
+}
+
+class PrefStoreDamage : public ::testing::TestWithParam<Damage> {
+ protected:
+  TempDir dir;
+  fs::path file = dir.path / "prefs.db";
+};
+
+TEST_P(PrefStoreDamage, MovedAsideAndBackupRestored) {
+  playAndRestart(dir.path);
+  GetParam().apply(file);
+  std::string damagedBytes = fs::exists(file) ? readFile(file) : "";
+
+  Trace trace;
+  auto store = PrefStore::open(dir.path, trace.fn());
+  ASSERT_EQ(trace.errors().size(), 1u) << ::testing::PrintToString(trace.lines);
+  const std::string error = trace.errors()[0];
+  EXPECT_NE(error.find("is damaged"), std::string::npos) << error;
+  EXPECT_NE(error.find("restored the last good backup"), std::string::npos) << error;
+  EXPECT_EQ(store->get("coin_collect"), 700);
+  EXPECT_EQ(store->get("LevelPlayed"), 3);
+  EXPECT_EQ(store->get("Filler299"), 299);
+  EXPECT_TRUE(store->onDisk());
+
+  auto moved = named(dir.path, "prefs.db.damaged-");
+  if (std::string(GetParam().name) == "Missing") {
+    EXPECT_TRUE(moved.empty());
+  } else {
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_NE(error.find(moved[0].string()), std::string::npos) << error;
+    EXPECT_EQ(readFile(moved[0]), damagedBytes);  // kept byte for byte
+  }
+
+  // The restored store works and the next start is clean.
+  store->set("coin_collect", 1200);
+  store.reset();
+  EXPECT_EQ(integrity(file), "ok");
+  EXPECT_EQ(openQuiet(dir.path)->get("coin_collect"), 1200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, PrefStoreDamage,
+                         ::testing::Values(Damage{"Garbage", garbage}, Damage{"Truncated", truncated},
+                                           Damage{"NotADatabase", notADatabase}, Damage{"ScribbledPage", scribbledPage},
+                                           Damage{"ForeignTable", foreignTable}, Damage{"Empty", emptied},
+                                           Damage{"Missing", removed}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(PrefStoreDisk, DamagedWithoutBackupStartsEmptyAndSaysSo) {
+  for (auto damage : {garbage, truncated, notADatabase, scribbledPage}) {
+    TempDir dir;
+    playAndRestart(dir.path);
+    fs::remove(dir.path / "prefs.db.bak");
+    damage(dir.path / "prefs.db");
+
+    Trace trace;
+    auto store = PrefStore::open(dir.path, trace.fn());
+    ASSERT_EQ(trace.errors().size(), 1u) << ::testing::PrintToString(trace.lines);
+    EXPECT_NE(trace.errors()[0].find("there is no backup; starting with an empty store"), std::string::npos)
+        << trace.errors()[0];
+    EXPECT_TRUE(store->sorted().empty());
+    EXPECT_EQ(named(dir.path, "prefs.db.damaged-").size(), 1u);
+    store->set("Sound", 1);
+    EXPECT_EQ(openQuiet(dir.path)->get("Sound"), 1);
+  }
+}
+
+TEST(PrefStoreDisk, DamagedBackupIsKeptTooAndTheStoreStartsEmpty) {
+  TempDir dir;
+  openQuiet(dir.path)->set("coin_collect", 700);
+  openQuiet(dir.path);
+  notADatabase(dir.path / "prefs.db");
+  garbage(dir.path / "prefs.db.bak");
+
+  Trace trace;
+  auto store = PrefStore::open(dir.path, trace.fn());
+  ASSERT_EQ(trace.errors().size(), 1u);
+  EXPECT_NE(trace.errors()[0].find("is damaged too"), std::string::npos) << trace.errors()[0];
+  EXPECT_TRUE(store->sorted().empty());
+  int kept = 0;
+  for (const auto& e : fs::directory_iterator(dir.path))
+    kept += e.path().filename().string().find(".damaged-") != std::string::npos;
+  EXPECT_EQ(kept, 2);
+}
+
+TEST(PrefStoreDisk, DirectoryThatCannotExistGivesAUsableStore) {
+  TempDir dir;
+  writeFile(dir.path / "plain-file", "x");
+  Trace trace;
+  auto store = PrefStore::open(dir.path / "plain-file" / "varnok", trace.fn());
+  ASSERT_EQ(trace.errors().size(), 1u);
+  EXPECT_NE(trace.errors()[0].find("kept for this run only"), std::string::npos);
+  EXPECT_FALSE(store->onDisk());
+  store->set("coin_collect", 5);
+  EXPECT_EQ(store->get("coin_collect"), 5);
+}
+
+// ---- Edited files -------------------------------------------------------------------------------
+
+TEST(PrefStoreDisk, ValuesOutsideInt32AreClampedOnLoad) {
+  TempDir dir;
+  openQuiet(dir.path)->set("coin_collect", 1);
+  sql(dir.path / "prefs.db",
+      "INSERT OR REPLACE INTO prefs VALUES ('coin_collect', 1099511627776),"
+      " ('debt', -1099511627776), ('half', 2.5), ('huge', 1e30), ('word', 'many'), ('ok', 8)");
+
+  Trace trace;
+  auto store = PrefStore::open(dir.path, trace.fn());
+  struct Case {
+    const char* key;
+    bool present;
+    int32_t value;
+  };
+  for (Case c : {Case{"coin_collect", true, kMax}, Case{"debt", true, kMin}, Case{"half", true, 2},
+                 Case{"huge", true, kMax}, Case{"word", false, 0}, Case{"ok", true, 8}}) {
+    EXPECT_EQ(store->has(c.key), c.present) << c.key;
+    EXPECT_EQ(store->get(c.key), c.value) << c.key;
+  }
+  EXPECT_EQ(trace.errors().size(), 5u) << ::testing::PrintToString(trace.lines);
+  EXPECT_NE(trace.errors()[0].find("clamped"), std::string::npos);
+}
+
+// ---- Failures at run time -----------------------------------------------------------------------
+
+TEST(PrefStoreDisk, FailedWriteIsKeptInMemoryAndSavedLater) {
+  TempDir dir;
+  Trace trace;
+  auto store = PrefStore::open(dir.path, trace.fn(), /*busyTimeoutMs=*/30);
+  ASSERT_TRUE(trace.errors().empty());
+
+  // Another process takes the write lock and keeps it past the busy timeout.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path / "prefs.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  store->set("coin_collect", 900);
+  store->set("LevelPlayed", 4);
+  EXPECT_EQ(store->get("coin_collect"), 900);
+  ASSERT_EQ(trace.errors().size(), 2u);
+  EXPECT_NE(trace.errors()[0].find("cannot save \"coin_collect\" = 900"), std::string::npos) << trace.errors()[0];
+  EXPECT_NE(trace.errors()[0].find("locked"), std::string::npos) << trace.errors()[0];
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  store->set("Sound", 1);  // succeeds and carries the two kept values with it
+  EXPECT_EQ(trace.errors().size(), 2u);
+  store.reset();
+  auto again = openQuiet(dir.path);
+  EXPECT_EQ(again->get("coin_collect"), 900);
+  EXPECT_EQ(again->get("LevelPlayed"), 4);
+  EXPECT_EQ(again->get("Sound"), 1);
+}
+
+// ---- Two processes ------------------------------------------------------------------------------
+
+TEST(PrefStoreDisk, TwoProcessesWritingAtOnceLoseNothing) {
+  TempDir dir;
+  constexpr int kWrites = 150;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::vector<pid_t> children;
+  for (char who : {'a', 'b'})
+    children.push_back(spawnWriter(dir.path, fds[1], [who](PrefStore& s, int) {
+      for (int i = 0; i < kWrites; ++i) {
+        s.set(std::string(1, who) + std::to_string(i), i);
+        s.set(std::string("shared-") + who, i);  // a hot row of its own, rewritten each time
+      }
+    }));
+  ::close(fds[1]);
+  for (pid_t c : children) {
+    int status = 0;
+    ::waitpid(c, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  char report[512];
+  ssize_t got = ::read(fds[0], report, sizeof report);
+  EXPECT_EQ(got, 0) << "a writer reported: " << std::string(report, size_t(std::max<ssize_t>(got, 0)));
+  ::close(fds[0]);
+
+  EXPECT_EQ(integrity(dir.path / "prefs.db"), "ok");
+  auto store = openQuiet(dir.path);
+  EXPECT_EQ(store->sorted().size(), 2u * kWrites + 2);
+  for (int i = 0; i < kWrites; ++i) {
+    ASSERT_EQ(store->get("a" + std::to_string(i), -1), i);
+    ASSERT_EQ(store->get("b" + std::to_string(i), -1), i);
+  }
+  EXPECT_EQ(store->get("shared-a"), kWrites - 1);
+  EXPECT_EQ(store->get("shared-b"), kWrites - 1);
+}
+
+// ---- Kill -9 campaign ---------------------------------------------------------------------------
+//
+// A child plays a deterministic sequence of coin and progress writes and acknowledges each one
+// the moment set() returns; the parent kills it at a random moment (during start-up, the backup
+// or a write). Every reopen must pass the integrity check and hold each acknowledged write; the
+// one write in flight at the kill may or may not have landed, nothing else may differ.
+
+using Model = std::map<std::string, int32_t>;
+
+std::pair<std::string, int32_t> nextWrite(const Model& m, uint64_t n) {
+  auto at = [&](const char* k) {
+    auto it = m.find(k);
+    return it == m.end() ? 0 : it->second;
+  };
+  switch (n % 5) {
+    case 0:
+      return {"coin_collect", vk::saturatingAdd(at("coin_collect"), 500)};
+    case 1:
+      return {"LevelPlayed", vk::saturatingAdd(at("LevelPlayed"), 1)};
+    case 2:
+      return {"coin_collect", vk::saturatingMul(at("coin_collect"), 2)};
+    case 3:
+      return {"coin_collect", vk::saturatingAdd(at("coin_collect"), -int64_t(n % 900))};
+    default:
+      return {"Player" + std::to_string(n / 5 % 6 + 1), 1};
+  }
+}
+
+Model modelOf(const PrefStore& s) {
+  Model m;
+  for (auto& [k, v] : s.sorted()) m[k] = v;
+  return m;
+}
+
+TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
+  int rounds = 200;
+  if (const char* env = std::getenv("VARNOK_CRASH_CAMPAIGN")) rounds = std::max(1, std::atoi(env));
+  unsigned seed = std::random_device{}();
+  if (const char* env = std::getenv("VARNOK_CRASH_SEED")) seed = unsigned(std::strtoul(env, nullptr, 10));
+  SCOPED_TRACE("VARNOK_CRASH_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+  // Up to the time of start-up plus a few dozen writes: some kills land in open(), most in set().
+  std::uniform_int_distribution<int> delayUs(0, 12000);
+
+  TempDir dir;
+  Model model;     // the state every acknowledged write has produced
+  uint64_t n = 0;  // writes made so far across all rounds
+  int landedInFlight = 0;
+  for (int round = 0; round < rounds; ++round) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = spawnWriter(dir.path, fds[1], [&model, n](PrefStore& s, int ack) {
+      Model m = modelOf(s);
+      for (uint64_t k = n;; ++k) {
+        auto [key, value] = nextWrite(m, k);
+        s.set(key, value);
+        m[key] = value;
+        (void)!::write(ack, "A", 1);
+      }
+    });
+    ::close(fds[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    std::string acks;
+    char buf[4096];
+    for (ssize_t got; (got = ::read(fds[0], buf, sizeof buf)) > 0;) acks.append(buf, size_t(got));
+    ::close(fds[0]);
+    ASSERT_EQ(acks.find('E'), std::string::npos)
+        << "round " << round << ": the child's start-up failed: " << acks.substr(acks.find('E'));
+
+    for (size_t i = 0; i < acks.size(); ++i, ++n) {
+      auto [key, value] = nextWrite(model, n);
+      model[key] = value;
+    }
+    ASSERT_EQ(integrity(dir.path / "prefs.db"), "ok") << "round " << round;
+    Trace trace;
+    Model disk = modelOf(*PrefStore::open(dir.path, trace.fn()));
+    ASSERT_TRUE(trace.errors().empty()) << "round " << round << ": " << trace.errors()[0];
+    if (disk != model) {
+      auto [key, value] = nextWrite(model, n);
+      model[key] = value;
+      ++n;
+      ++landedInFlight;
+      ASSERT_EQ(disk, model) << "round " << round << ": an acknowledged write is missing";
+    }
+  }
+  EXPECT_GT(n, uint64_t(rounds)) << "the kills should land among the writes, not only in start-up";
+  RecordProperty("writes", std::to_string(n));
+  RecordProperty("landed_in_flight", landedInFlight);
+}
+
+// ---- Through the game ---------------------------------------------------------------------------
+
+// Runs `varnok run` on SCRIPT with DIR as its data directory; the exit status.
+int runGame(const fs::path& dir, const std::string& script) {
+  fs::path file = dir / "script.vks";
+  writeFile(file, script);
+  std::string cmd = std::string(VARNOK_BIN) + " run '" + file.string() + "' --seed 1 --data-dir '" +
+                    (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() + "'";
+  return std::system(cmd.c_str());
+}
+
+TEST(PrefStoreGame, ProgressOutlivesTheRunAndADamagedFile) {
+  TempDir dir;
+  ASSERT_EQ(runGame(dir.path, "pref coin_collect 700\npref LevelPlayed 3\nframes 1\n"), 0);
+  ASSERT_EQ(runGame(dir.path, "frames 1\nexpect pref coin_collect 700\n"), 0) << readFile(dir.path / "trace.txt");
+  notADatabase(dir.path / "data" / "prefs.db");
+  EXPECT_EQ(runGame(dir.path,
+                    "frames 1\n"
+                    "expect trace \"error prefs store: .*prefs.db is damaged .file is not a database.;"
+                    " moved it to .*prefs.db.damaged-.*; restored the last good backup .*\"\n"
+                    "expect pref coin_collect 700\nexpect pref LevelPlayed 3\n"),
+            0)
+      << readFile(dir.path / "trace.txt");
+}
+
+// ---- Saturating coin arithmetic -----------------------------------------------------------------
+
+TEST(Saturating, StopsAtTheBoundsInsteadOfWrapping) {
+  struct Case {
+    int32_t a;
+    int64_t b;
+    int32_t add;
+    int32_t mul;
+  };
+  const int64_t big = int64_t(1) << 62;
+  for (Case c : std::initializer_list<Case>{
+           {0, 500, 500, 0},
+           {kMax - 499, 500, kMax, kMax},
+           {kMax - 500, 500, kMax, kMax},
+           {kMax - 501, 500, kMax - 1, kMax},
+           {1 << 30, 2, (1 << 30) + 2, kMax},  // doubling past the top
+           {(1 << 30) - 1, 2, (1 << 30) + 1, kMax - 1},
+           {kMin, -1, kMin, kMax},
+           {kMin + 1, -2, kMin, kMax},
+           {-7, 3, -4, -21},
+           {-(1 << 30), 3, -(1 << 30) + 3, kMin},
+           {5, big, kMax, kMax},  // b itself beyond int32, the product beyond int64
+           {-5, big, kMax, kMin},
+           {5, -big, kMin, kMin},
+           {kMax, std::numeric_limits<int64_t>::min(), kMin, kMin},
+           {kMin, std::numeric_limits<int64_t>::max(), kMax, kMin},
+           {0, std::numeric_limits<int64_t>::min(), kMin, 0},
+       }) {
+    EXPECT_EQ(vk::saturatingAdd(c.a, c.b), c.add) << c.a << " + " << c.b;
+    EXPECT_EQ(vk::saturatingMul(c.a, c.b), c.mul) << c.a << " * " << c.b;
+  }
+}
+
+}  // namespace
