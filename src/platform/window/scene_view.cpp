@@ -1,6 +1,7 @@
 #include "platform/window/scene_view.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/media/debug_draw.h"
 #include "platform/media/shape_renderer.h"
@@ -34,7 +35,8 @@ TextOptions textOptions(const Text& t, float scale) {
   TextOptions o;
   o.size = std::max(1, int(t.fontSize * scale + 0.5f));
   o.wrap = true;
-  const std::string& a = t.alignment;
+  std::string a = t.alignment;  // "center", "left", "UpperRight", "middle-left"...: any case
+  for (char& ch : a) ch = char(std::tolower(static_cast<unsigned char>(ch)));
   o.horizontal = a.find("left") != std::string::npos ? Align::Start
                  : a.find("right") != std::string::npos ? Align::End : Align::Center;
   o.vertical = a.find("upper") != std::string::npos || a.find("top") != std::string::npos ? Align::Start

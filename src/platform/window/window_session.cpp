@@ -253,6 +253,7 @@ struct Session {
     o.debugDraw = debugDraw;
     o.heldButton = heldButton();
     o.overlay = [&](Renderer& r, const UiScale& ui) {
+      touchPads(r);
       if (lookMode) crosshair(r);
       ads.draw(e, r, ui);
     };
@@ -270,6 +271,34 @@ struct Session {
       if (!saveScreenshot(screenshotRequest, error)) std::cerr << "varnok: " << error << "\n";
       screenshotRequest.clear();
     }
+  }
+
+  // The on-screen pads as rings with a knob where the finger (or mouse) holds them.
+  void touchPads(Renderer& r) {
+#if VK_HAVE_TOUCH_CONTROLS
+    TouchControls* tc = findFirstComponent<TouchControls>();
+    if (!tc || !tc->isActiveAndEnabled()) return;
+    UiScale ui = UiScale::forWindow(window->width(), window->height());
+    for (auto [which, pad] : {std::pair{1, tc->movePad}, std::pair{2, tc->lookPad}}) {
+      GameObject* obj = pad.get();
+      UiRect* rect = obj && obj->activeInHierarchy() ? obj->findComponent<UiRect>() : nullptr;
+      if (!rect) continue;
+      Rect b = ui.toScreen(rect->x, rect->y, rect->width, rect->height);
+      float cx = b.x + b.width / 2, cy = b.y + b.height / 2, radius = std::min(b.width, b.height) / 2;
+      float kx = cx, ky = cy;
+      for (auto& [id, padOf] : pointerPads)
+        if (const Pointer* p = input.pointer(id); padOf == which && p && p->down) {
+          float dx = p->x - cx, dy = p->y - cy, d = std::sqrt(dx * dx + dy * dy);
+          float k = d > radius ? radius / d : 1;
+          kx = cx + dx * k;
+          ky = cy + dy * k;
+        }
+      r.strokeCircle(cx, cy, radius, {1, 1, 1, 0.5f}, std::max(2.0f, 3 * ui.scale));
+      r.fillCircle(kx, ky, radius * 0.4f, {1, 1, 1, 0.45f});
+    }
+#else
+    (void)r;
+#endif
   }
 
   void crosshair(Renderer& r) {
