@@ -52,7 +52,7 @@ void AdOverlay::draw(Engine& e, Renderer& r, const UiScale& ui) {
   if (!net) return;
   for (const VisibleBanner& b : net->visibleBanners()) {
     Rect box = bannerRect(b, ui);
-    r.fillRect(box, {0.97f, 0.97f, 0.92f, 1});
+      r.fillRect(box, {0.97f, 0.97f, 0.92f, 1});
     r.strokeRect(box, {0.35f, 0.35f, 0.35f, 1}, std::max(1.0f, 2 * ui.scale));
     TextOptions t;
     t.size = int(std::max(8.0f, (b.size == AdSize::Banner ? 18.0f : 24.0f) * ui.scale));
@@ -63,7 +63,7 @@ void AdOverlay::draw(Engine& e, Renderer& r, const UiScale& ui) {
   closeButton_ = {};
   if (!fs) return;
   float sw = 2 * ui.offsetX + 1280 * ui.scale, sh = 2 * ui.offsetY + 720 * ui.scale;
-  r.fillRect({0, 0, sw, sh}, {0.08f, 0.08f, 0.12f, 0.96f});
+  r.fillRect({0, 0, sw, sh}, {0.08f, 0.08f, 0.12f, 1});
   double limit = rewarding(fs->kind) ? kRewardSeconds : kInterstitialSeconds;
   double left = std::max(0.0, limit - (e.realTime() - shownAt_));
   TextOptions title;

@@ -408,6 +408,17 @@ const bool kRegistered = [] {
     if (!f.near(x, y, want, tol))
       throw ExpectationFailed("pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + f.hex(x, y) + ", expected " + w[3].text);
   });
+  // click X Y: a finger taps the window there (press and release), through the same path as
+  // the player's taps: an advert on screen takes it first, else the topmost button under it
+  // is pressed at the start of the next frame.
+  registerDriverCommand("click", [](DriverContext& ctx, const std::vector<Word>& w) {
+    if (w.size() != 3) throw ScriptError("usage: click X Y");
+    Frame f = lastFrame(ctx, "click");
+    float x = float(f.coord(w[1].text, true)), y = float(f.coord(w[2].text, false));
+    Session& s = *gSession;
+    if (s.ads.handlePointer(ctx.engine, x, y)) return;
+    if (ComponentId b = buttonAt(ctx.engine, s.view, x, y); !b.isNull()) s.clicks.push_back(b);
+  });
   // expect-sky X Y: the last frame shows the main camera's background there.
   registerDriverCommand("expect-sky", [](DriverContext& ctx, const std::vector<Word>& w) {
     if (w.size() != 3) throw ScriptError("usage: expect-sky X Y");
