@@ -15,12 +15,16 @@ void SoundSource::onEnable() {
   if (playOnEnable) play();
 }
 
-void SoundSource::play() { playSound(sound, volume); }
+void SoundSource::play() {
+  ++playCount;
+  playSound(sound, volume);
+}
 
 void SoundSource::describe(ClassBuilder<SoundSource>& c) {
   c.field("sound", &SoundSource::sound)
       .field("volume", &SoundSource::volume)
       .field("playOnEnable", &SoundSource::playOnEnable)
+      .field("playCount", &SoundSource::playCount)
       .method("play", &SoundSource::play);
 }
 

@@ -30,6 +30,7 @@ class SoundSource : public Component {
   SoundCue sound = SoundCue::Completion;
   float volume = 1;
   bool playOnEnable = true;
+  int playCount = 0;  // times played so far, for scripts and inspectors
   void onEnable();
   void play();
   static void describe(ClassBuilder<SoundSource>& c);
