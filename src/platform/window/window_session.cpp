@@ -119,9 +119,12 @@ struct Session {
     if (scripted) return;
 #if VK_HAVE_PLAYER_INPUT
     PlayerInput& p = playerInput();
-    auto axis = [&](Action neg, Action pos) {
-      return float(input.down(settings.key(pos))) - float(input.down(settings.key(neg)));
+    // The bound keys, with the arrow keys always working beside them.
+    auto held = [&](Action a) {
+      Key alt = a == Action::Forward ? Key::Up : a == Action::Back ? Key::Down : a == Action::Left ? Key::Left : Key::Right;
+      return input.down(settings.key(a)) || input.down(alt);
     };
+    auto axis = [&](Action neg, Action pos) { return float(held(pos)) - float(held(neg)); };
     if (lookMode) {
       p.moveX = std::clamp(axis(Action::Left, Action::Right) + input.axis(PadAxis::LeftX), -1.0f, 1.0f);
       p.moveZ = std::clamp(axis(Action::Back, Action::Forward) - input.axis(PadAxis::LeftY), -1.0f, 1.0f);
