@@ -49,7 +49,7 @@ for f in build-fuzz/fuzz_*; do
     script) seeds="$seeds tests/scripts assets/scripts" ;;
   esac
   echo "-- fuzz $name for ${SECONDS_EACH}s"
-  "$f" "$work" $seeds -max_total_time="$SECONDS_EACH" -max_len=8192 -print_final_stats=1 2>&1 \
+  "$f" "$work" $seeds -max_total_time="$SECONDS_EACH" -max_len=65536 -print_final_stats=1 2>&1 \
     | grep -a -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done)|ERROR|SUMMARY" || true
   # A crash leaves crash-* files behind: fail the run and keep them for the log.
   if ls crash-* leak-* timeout-* >/dev/null 2>&1; then

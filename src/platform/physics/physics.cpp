@@ -1,0 +1,427 @@
+// The physics world of a running engine: the collider and rigid-body components, carrying the
+// scene into the world before each fixed step, writing dynamic bodies back, and delivering the
+// contact call-backs. Sections: 1. the scene service; 2. components; 3. game-facing functions.
+#include "platform/physics/physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine_core.h"
+
+namespace vk {
+
+namespace {
+
+constexpr int kMaxStepsPerFrame = 16;  // a longer frame drops the rest of its time, not the game
+constexpr double kStepTolerance = 1e-9;
+
+ComponentId unpack(uint64_t packed) {
+  ComponentId id;
+  id.index = uint32_t(packed);
+  id.generation = uint16_t(packed >> 32);
+  id.classIndex = uint16_t(packed >> 48);
+  return id;
+}
+
+bool sameShape(const ColliderShape& a, const ColliderShape& b) {
+  return a.kind == b.kind && a.size == b.size && a.radius == b.radius && a.height == b.height &&
+         a.direction == b.direction && a.center == b.center;
+}
+
+Pose poseOf(const Transform& t) { return {t.position(), t.rotation(), t.lossyScale()}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// 1. The scene service: one per engine, installed when the engine starts.
+
+struct PhysicsScene {
+  Engine& engine;
+  PhysicsWorld world;
+  float fixedDt = 0.02f;
+  double simulated = 0;               // game seconds stepped so far
+  uint64_t carriedFrame = UINT64_MAX;  // frame of the last carry-in
+  bool stale = true;                  // something joined or left since then
+  std::vector<ComponentId> colliders, bodies;  // live ones, in the order they became live
+
+  explicit PhysicsScene(Engine& e) : engine(e) {}
+
+  template <class T>
+  T* resolve(uint64_t packed) const {
+    return dynamic_cast<T*>(engine.component(unpack(packed)));
+  }
+
+  void report(Component& c, std::string& last, const std::string& error) {
+    if (error.empty() || error == last) return;
+    last = error;
+    engine.reportError(c.className(), error);
+  }
+
+  // The nearest live body on the collider's object or an ancestor.
+  Rigidbody* bodyFor(const Collider& c) const {
+    uint16_t bodyClass = classInfoOf<Rigidbody>().index;
+    for (Transform* t = &c.transform(); t; t = t->parent()) {
+      for (ComponentId id : t->gameObject().components())
+        if (id.classIndex == bodyClass)
+          if (auto* rb = static_cast<Rigidbody*>(engine.component(id)); rb && rb->handle_) return rb;
+    }
+    return nullptr;
+  }
+
+  ColliderDesc descOf(Collider& c) {
+    ColliderDesc d;
+    d.shape = c.shape();
+    d.userId = c.id().packed();
+    d.layer = c.gameObject().layer();
+    d.isTrigger = c.isTrigger;
+    if (Rigidbody* rb = bodyFor(c)) d.body = rb->handle_;
+    return d;
+  }
+
+  // Puts the collider into the world; a collider with a bad shape or pose stays out (and is
+  // reported once) until it is fixed.
+  void place(Collider& c) {
+    std::string error;
+    ColliderDesc d = descOf(c);
+    c.handle_ = world.createCollider(d, poseOf(c.transform()), &error);
+    c.lastShape_ = d.shape;
+    report(c, c.refused_, error);
+    if (c.handle_) c.refused_.clear();
+  }
+
+  void placeBody(Rigidbody& rb) {
+    std::string error;
+    rb.handle_ = world.createBody({rb.bodyType, rb.mass, rb.useGravity, rb.id().packed()}, poseOf(rb.transform()), &error);
+    report(rb, rb.refused_, error);
+  }
+
+  // Carries the scene into the world: bodies first (moving a dynamic body carries its
+  // colliders), then every collider's shape, flags, layer, body and pose.
+  void carryIn() {
+    for (ComponentId id : bodies) {
+      auto* rb = static_cast<Rigidbody*>(engine.component(id));
+      if (!rb) continue;
+      if (!rb->handle_) {
+        placeBody(*rb);
+        if (!rb->handle_) continue;
+      }
+      BodyDesc want{rb->bodyType, rb->mass, rb->useGravity, rb->id().packed()};
+      auto have = world.bodyDesc(rb->handle_);
+      std::string error;
+      if (have->type != want.type || have->mass != want.mass || have->useGravity != want.useGravity)
+        world.setBodyDesc(rb->handle_, want, &error);
+      if (error.empty()) world.setBodyPose(rb->handle_, poseOf(rb->transform()), &error);
+      report(*rb, rb->refused_, error);
+    }
+    for (ComponentId id : colliders) {
+      auto* c = static_cast<Collider*>(engine.component(id));
+      if (!c) continue;
+      if (!c->handle_) {
+        place(*c);  // refused before: tried again, reported again only for a new reason
+        continue;
+      }
+      std::string error;
+      ColliderShape shape = c->shape();
+      if (!sameShape(shape, c->lastShape_)) {
+        c->lastShape_ = shape;
+        world.setColliderShape(c->handle_, shape, &error);
+      }
+      world.setColliderTrigger(c->handle_, c->isTrigger);
+      world.setColliderLayer(c->handle_, c->gameObject().layer());
+      Rigidbody* rb = bodyFor(*c);
+      world.setColliderBody(c->handle_, rb ? rb->handle_ : BodyHandle{});
+      if (error.empty()) world.setColliderPose(c->handle_, poseOf(c->transform()), &error);
+      report(*c, c->refused_, error);
+    }
+    carriedFrame = engine.frameCount();
+    stale = false;
+  }
+
+  void carryInIfStale() {
+    if (stale || carriedFrame != engine.frameCount()) carryIn();
+  }
+
+  void writeBack() {
+    for (ComponentId id : bodies) {
+      auto* rb = static_cast<Rigidbody*>(engine.component(id));
+      if (!rb || !rb->handle_ || rb->bodyType != BodyType::Dynamic) continue;
+      if (auto p = world.bodyPose(rb->handle_)) {
+        rb->transform().setPosition(p->position);
+        rb->transform().setRotation(p->rotation);
+      }
+    }
+  }
+
+  // Calls `fn(component, classInfo)` for every component of the receiver's collider object
+  // and, when its body sits elsewhere, of the body's object.
+  template <class Fn>
+  void forReceivers(Collider& self, Rigidbody* body, Fn fn) {
+    GameObject* objects[2] = {&self.gameObject(), nullptr};
+    if (body && &body->gameObject() != objects[0]) objects[1] = &body->gameObject();
+    for (GameObject* o : objects) {
+      if (!o) continue;
+      std::vector<ComponentId> comps = o->components();  // call-backs may add or remove
+      for (ComponentId id : comps) {
+        Component* comp = engine.component(id);
+        if (!comp) continue;
+        fn(comp, *registeredClasses()[id.classIndex]);
+      }
+    }
+  }
+
+  void deliverTrigger(bool enter, Collider& self, Rigidbody* body, Collider& other) {
+    forReceivers(self, body, [&](Component* comp, const ClassInfo& cls) {
+      auto cb = enter ? cls.onTriggerEnter : cls.onTriggerExit;
+      if (cb) engine.runHandler(cls.name.c_str(), [&] { cb(comp, other); });
+    });
+  }
+
+  void deliverCollision(bool start, Collider& self, Rigidbody* body, Collider& other, Rigidbody* otherBody,
+                        const ContactEvent& e, float normalSign) {
+    Collision record;
+    record.collider = &other;
+    record.rigidbody = otherBody;
+    for (int i = 0; i < e.pointCount; ++i)
+      record.contacts.push_back({e.points[size_t(i)].point, e.normal * normalSign, e.points[size_t(i)].separation});
+    forReceivers(self, body, [&](Component* comp, const ClassInfo& cls) {
+      auto cb = start ? cls.onCollisionEnter : cls.onCollisionExit;
+      if (cb) engine.runHandler(cls.name.c_str(), [&] { cb(comp, record); });
+    });
+  }
+
+  bool inWorld(Collider* c, ColliderHandle h) const { return c && c->handle_ == h && world.isLive(h); }
+
+  void deliver() {
+    std::vector<ContactEvent> events = world.events();
+    for (const ContactEvent& e : events) {
+      auto* a = resolve<Collider>(e.userIdA);
+      auto* b = resolve<Collider>(e.userIdB);
+      if (!inWorld(a, e.a) || !inWorld(b, e.b)) continue;
+      Rigidbody* ba = e.bodyUserIdA ? resolve<Rigidbody>(e.bodyUserIdA) : nullptr;
+      Rigidbody* bb = e.bodyUserIdB ? resolve<Rigidbody>(e.bodyUserIdB) : nullptr;
+      switch (e.kind) {
+        case ContactKind::TriggerEnter:
+        case ContactKind::TriggerExit: {
+          bool enter = e.kind == ContactKind::TriggerEnter;
+          deliverTrigger(enter, *a, ba, *b);
+          deliverTrigger(enter, *b, bb, *a);
+          break;
+        }
+        case ContactKind::CollisionStart:
+        case ContactKind::CollisionEnd: {
+          bool start = e.kind == ContactKind::CollisionStart;
+          // The event's normal points from B toward A: toward A as the receiver.
+          deliverCollision(start, *a, ba, *b, bb, e, 1);
+          deliverCollision(start, *b, bb, *a, ba, e, -1);
+          break;
+        }
+      }
+    }
+  }
+
+  // The physics phase of a frame: carry in, then as many fixed steps as the game clock owes.
+  void frame() {
+    carryIn();
+    double now = engine.gameTime();
+    for (int n = 0; simulated + fixedDt <= now + kStepTolerance; ++n) {
+      if (n == kMaxStepsPerFrame) {
+        simulated = now;
+        break;
+      }
+      if (n > 0) carryIn();  // call-backs of the last step may have moved things
+      world.step(fixedDt);
+      simulated += fixedDt;
+      writeBack();
+      deliver();
+    }
+  }
+};
+
+namespace {
+
+PhysicsScene* scene() {
+  Engine* e = Engine::currentOrNull();
+  return e ? e->service<PhysicsScene>() : nullptr;
+}
+
+[[maybe_unused]] const bool kInstalled = [] {
+  Engine::addStartupHook([](Engine& e) {
+    auto s = std::make_shared<PhysicsScene>(e);
+    PhysicsScene* raw = s.get();
+    e.installService(std::move(s));
+    e.addPhaseHook(Phase::Physics, [raw] { raw->frame(); });
+  });
+  return true;
+}();
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// 2. Components
+
+void Collider::onEnable() {
+  if (PhysicsScene* s = scene()) {
+    s->colliders.push_back(id());
+    s->stale = true;
+    s->place(*this);
+  }
+}
+
+void Collider::onDisable() {
+  if (PhysicsScene* s = scene()) {
+    std::erase(s->colliders, id());
+    s->world.freeCollider(handle_);  // its contacts end here, without exit or end call-backs
+    s->stale = true;
+  }
+  handle_ = {};
+}
+
+Ref<Rigidbody> Collider::attachedRigidbody() const {
+  PhysicsScene* s = scene();
+  return s ? Ref<Rigidbody>(s->bodyFor(*this)) : Ref<Rigidbody>();
+}
+
+void Rigidbody::onEnable() {
+  if (PhysicsScene* s = scene()) {
+    s->bodies.push_back(id());
+    s->stale = true;
+    s->placeBody(*this);
+  }
+}
+
+void Rigidbody::onDisable() {
+  if (PhysicsScene* s = scene()) {
+    std::erase(s->bodies, id());
+    s->world.freeBody(handle_);  // its colliders stay, belonging to no body from now on
+    s->stale = true;
+  }
+  handle_ = {};
+}
+
+Vec3 Rigidbody::velocity() const {
+  PhysicsScene* s = scene();
+  return s ? s->world.bodyVelocity(handle_) : Vec3{};
+}
+
+void Rigidbody::setVelocity(Vec3 v) {
+  if (PhysicsScene* s = scene()) s->world.setBodyVelocity(handle_, v);
+}
+
+ObjRef Collision::gameObject() const {
+  if (Rigidbody* rb = rigidbody.get()) return rb->object();
+  if (Collider* c = collider.get()) return c->object();
+  return {};
+}
+
+namespace {
+
+// A shape field that refuses, in scene files and in `set`, what the physics world would refuse,
+// with the world's own reason. `probe` builds a shape around one value of the field.
+template <class T, class F>
+void shapeField(ClassBuilder<T>& c, const char* name, F T::*member, ColliderShape (*probe)(const F&)) {
+  c.field(name, member);
+  FieldInfo& fi = c.info().fields.back();
+  fi.load = [member, probe](Component* target, const Value& v, LoadContext& ctx) {
+    static const T defaults;
+    F value = defaults.*member;  // valid, so only a value read from the file can be refused
+    FieldCodec<F>::load(&value, v, ctx);
+    if (std::string e = validateShape(probe(value)); !e.empty()) return ctx.error(e);
+    if (target) static_cast<T*>(target)->*member = value;
+  };
+  if constexpr (requires(F& f, std::string_view w) { FieldCodec<F>::parse(f, w); })
+    fi.setText = [member, probe](Component* target, std::string_view w) -> std::string {
+      F value{};
+      if (std::string e = FieldCodec<F>::parse(value, w); !e.empty()) return e;
+      if (std::string e = validateShape(probe(value)); !e.empty()) return e;
+      static_cast<T*>(target)->*member = value;
+      return {};
+    };
+}
+
+}  // namespace
+
+void BoxCollider::describe(ClassBuilder<BoxCollider>& c) {
+  c.field("isTrigger", &BoxCollider::isTrigger);
+  shapeField<BoxCollider, Vec3>(c, "size", &BoxCollider::size, [](const Vec3& v) { return ColliderShape::box(v); });
+  shapeField<BoxCollider, Vec3>(c, "center", &BoxCollider::center,
+                                [](const Vec3& v) { return ColliderShape::box(Vec3::one(), v); });
+}
+
+void SphereCollider::describe(ClassBuilder<SphereCollider>& c) {
+  c.field("isTrigger", &SphereCollider::isTrigger);
+  shapeField<SphereCollider, float>(c, "radius", &SphereCollider::radius,
+                                    [](const float& r) { return ColliderShape::sphere(r); });
+  shapeField<SphereCollider, Vec3>(c, "center", &SphereCollider::center,
+                                   [](const Vec3& v) { return ColliderShape::sphere(1, v); });
+}
+
+void CapsuleCollider::describe(ClassBuilder<CapsuleCollider>& c) {
+  c.field("isTrigger", &CapsuleCollider::isTrigger);
+  shapeField<CapsuleCollider, float>(c, "radius", &CapsuleCollider::radius,
+                                     [](const float& r) { return ColliderShape::capsule(r, 2); });
+  shapeField<CapsuleCollider, float>(c, "height", &CapsuleCollider::height,
+                                     [](const float& h) { return ColliderShape::capsule(0.5f, h); });
+  shapeField<CapsuleCollider, int>(c, "direction", &CapsuleCollider::direction,
+                                   [](const int& d) { return ColliderShape::capsule(0.5f, 2, d); });
+  shapeField<CapsuleCollider, Vec3>(c, "center", &CapsuleCollider::center,
+                                    [](const Vec3& v) { return ColliderShape::capsule(0.5f, 2, 1, v); });
+}
+
+void Rigidbody::describe(ClassBuilder<Rigidbody>& c) {
+  c.field("bodyType", &Rigidbody::bodyType).field("mass", &Rigidbody::mass).field("useGravity", &Rigidbody::useGravity);
+  FieldInfo& mass = c.info().fields[c.info().fields.size() - 2];
+  mass.load = [](Component* target, const Value& v, LoadContext& ctx) {
+    float m = 1;
+    FieldCodec<float>::load(&m, v, ctx);
+    if (std::string e = validateBody({BodyType::Dynamic, m, true, 0}); !e.empty()) return ctx.error(e);
+    if (target) static_cast<Rigidbody*>(target)->mass = m;
+  };
+}
+
+VK_REGISTER_COMPONENT(BoxCollider)
+VK_REGISTER_COMPONENT(SphereCollider)
+VK_REGISTER_COMPONENT(CapsuleCollider)
+VK_REGISTER_COMPONENT(Rigidbody)
+
+// ---------------------------------------------------------------------------------------------
+// 3. Game-facing functions
+
+std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask) {
+  PhysicsScene* s = scene();
+  if (!s) return std::nullopt;
+  s->carryInIfStale();
+  auto hit = s->world.raycast(origin, direction, maxDistance, layerMask);
+  if (!hit) return std::nullopt;
+  auto* c = s->resolve<Collider>(hit->colliderUserId);
+  if (!c) return std::nullopt;
+  RaycastHit r;
+  r.collider = c;
+  Rigidbody* rb = hit->bodyUserId ? s->resolve<Rigidbody>(hit->bodyUserId) : nullptr;
+  r.rigidbody = rb;
+  r.transform = TransformRef(rb ? rb->object() : c->object());
+  r.point = hit->point;
+  r.normal = hit->normal;
+  r.distance = hit->distance;
+  return r;
+}
+
+bool raysHitTriggers() {
+  PhysicsScene* s = scene();
+  return s ? s->world.settings().raysHitTriggers : PhysicsSettings{}.raysHitTriggers;
+}
+
+void setRaysHitTriggers(bool hit) {
+  if (PhysicsScene* s = scene()) s->world.setRaysHitTriggers(hit);
+}
+
+float fixedDeltaTime() {
+  PhysicsScene* s = scene();
+  return s ? s->fixedDt : 0.02f;
+}
+
+void setFixedDeltaTime(float seconds) {
+  PhysicsScene* s = scene();
+  if (s && std::isfinite(seconds) && seconds > 0) s->fixedDt = seconds;
+}
+
+}  // namespace vk
