@@ -48,7 +48,7 @@ void addClutter() {
     vk::ObjRef o = vk::createObject("crate");
     o->transform().localPosition = {float(i % 20) - 10, float(i / 100), 5.0f + float(i % 15)};
     auto& s = vk::addComponent<vk::ShapeRenderer>(*o);
-    s.shape = vk::ShapeKind(i % 4 == 3 ? 0 : i % 4);
+    s.shape = vk::PrimitiveShape(i % 4 == 3 ? 0 : i % 4);
     s.color = {0.2f + 0.002f * float(i), 0.5f, 0.3f};
   }
   vk::ObjRef canvas = vk::createObject("Bench Canvas");

@@ -11,15 +11,15 @@
 
 namespace vk {
 
-enum class ShapeKind { Box, Sphere, Capsule, Plane };
-template <> struct EnumNames<ShapeKind> {
-  static constexpr std::pair<ShapeKind, const char*> names[] = {
-      {ShapeKind::Box, "Box"}, {ShapeKind::Sphere, "Sphere"}, {ShapeKind::Capsule, "Capsule"}, {ShapeKind::Plane, "Plane"}};
+enum class PrimitiveShape { Box, Sphere, Capsule, Plane };
+template <> struct EnumNames<PrimitiveShape> {
+  static constexpr std::pair<PrimitiveShape, const char*> names[] = {
+      {PrimitiveShape::Box, "Box"}, {PrimitiveShape::Sphere, "Sphere"}, {PrimitiveShape::Capsule, "Capsule"}, {PrimitiveShape::Plane, "Plane"}};
 };
 
 class ShapeRenderer : public Component {
  public:
-  ShapeKind shape = ShapeKind::Box;
+  PrimitiveShape shape = PrimitiveShape::Box;
   Vec3 color = {0.8f, 0.8f, 0.8f};  // linear 0..1 per channel
   float alpha = 1;
   static void describe(ClassBuilder<ShapeRenderer>& c);

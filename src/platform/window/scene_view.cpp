@@ -5,6 +5,7 @@
 
 #include "platform/media/debug_draw.h"
 #include "platform/media/shape_renderer.h"
+#include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 
 namespace vk {
@@ -14,12 +15,12 @@ constexpr float kRefWidth = 1280, kRefHeight = 720;
 
 Rgba rgba(Vec3 c, float a = 1) { return {c.x, c.y, c.z, a}; }
 
-Shape shapeOf(ShapeKind k) {
+Shape shapeOf(PrimitiveShape k) {
   switch (k) {
-    case ShapeKind::Box: return Shape::Box;
-    case ShapeKind::Sphere: return Shape::Sphere;
-    case ShapeKind::Capsule: return Shape::Capsule;
-    case ShapeKind::Plane: return Shape::Plane;
+    case PrimitiveShape::Box: return Shape::Box;
+    case PrimitiveShape::Sphere: return Shape::Sphere;
+    case PrimitiveShape::Capsule: return Shape::Capsule;
+    case PrimitiveShape::Plane: return Shape::Plane;
   }
   return Shape::Box;
 }
@@ -75,6 +76,33 @@ struct CanvasDraw {
   }
 };
 
+// Every enabled collider as an outline: green for solid ones, yellow for triggers.
+void colliderOutlines(Engine& engine, DebugDraw& d) {
+  engine.forEachObject([&](GameObject& obj) {
+    if (!obj.activeInHierarchy()) return;
+    for (ComponentId id : obj.components()) {
+      auto* c = dynamic_cast<Collider*>(engine.component(id));
+      if (!c || !c->enabled()) continue;
+      d.color = c->isTrigger ? Vec3{1, 0.85f, 0.1f} : Vec3{0.2f, 1, 0.3f};
+      d.setMatrix(obj.transform());
+      if (auto* box = dynamic_cast<BoxCollider*>(c)) {
+        d.wireBox(box->center, box->size);
+      } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
+        d.wireSphere(sphere->center, sphere->radius);
+      } else if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) {
+        Vec3 axis = cap->direction == 0 ? Vec3{1, 0, 0} : cap->direction == 2 ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+        float half = std::max(0.0f, cap->height / 2 - cap->radius);
+        d.wireSphere(cap->center + axis * half, cap->radius);
+        d.wireSphere(cap->center - axis * half, cap->radius);
+        Vec3 side = cap->direction == 0 ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+        for (float sgn : {-1.0f, 1.0f})
+          d.line(cap->center + axis * half + side * (sgn * cap->radius), cap->center - axis * half + side * (sgn * cap->radius));
+      }
+    }
+  });
+  d.resetMatrix();
+}
+
 }  // namespace
 
 UiScale UiScale::forWindow(int width, int height) {
@@ -109,6 +137,7 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
 
   if (cam && options.debugDraw) {
     DebugDraw gizmos;
+    colliderOutlines(engine, gizmos);
     collectDebugDraw(engine, gizmos);
     for (const DebugDraw::Box& b : gizmos.boxes()) {
       Mat4 m;

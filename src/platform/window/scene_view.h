@@ -34,7 +34,7 @@ struct DrawnButton {
 
 struct SceneViewOptions {
   float fieldOfView = 0;              // 0: the camera's own
-  bool debugDraw = false;             // the components' debug drawing over the 3D view
+  bool debugDraw = false;             // collider outlines and the components' debug drawing
   ComponentId heldButton;             // drawn pressed
   // Drawn last, over every canvas (the ad network's adverts).
   std::function<void(Renderer&, const UiScale&)> overlay;
