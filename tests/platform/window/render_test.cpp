@@ -151,17 +151,9 @@ struct SceneViewTest : vktest::EngineTest {
       gpu = vk::Renderer::create(window->isGles(), path ? vk::Font::load(*path, error) : nullptr, error).release();
       ASSERT_TRUE(gpu) << error;
     }
-    auto r = vk::parseSceneText(R"({"name": "S", "objects": [
-      {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "background": [0, 0, 0.5]}]},
-      {"name": "Low", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
-        {"name": "Under", "components": [{"type": "UiRect", "x": 0, "y": 0, "width": 640, "height": 360},
-                                         {"type": "Image", "color": [0, 1, 0]}, {"type": "Button"}]}]},
-      {"name": "High", "components": [{"type": "Canvas", "sortingOrder": 2}], "children": [
-        {"name": "Over", "components": [{"type": "UiRect", "x": 0, "y": 0, "width": 320, "height": 180},
-                                        {"type": "Image", "color": [1, 0, 0]}, {"type": "Button"}]},
-        {"name": "Off", "components": [{"type": "UiRect", "x": 640, "y": 0, "width": 320, "height": 180},
-                                       {"type": "Button", "interactable": false}]}]}]})",
-                                "view.json");
+  }
+  void load(const char* json) {
+    auto r = vk::parseSceneText(json, "view.json");
     ASSERT_TRUE(std::holds_alternative<vk::SceneFile>(r)) << std::get<std::string>(r);
     engine.activate(std::get<vk::SceneFile>(r));
   }
@@ -173,6 +165,16 @@ struct SceneViewTest : vktest::EngineTest {
 };
 
 TEST_F(SceneViewTest, CanvasesStackBySortingOrderAndTheTopButtonTakesThePointer) {
+  load(R"({"name": "S", "objects": [
+      {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "background": [0, 0, 0.5]}]},
+      {"name": "Low", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
+        {"name": "Under", "components": [{"type": "UiRect", "x": 0, "y": 0, "width": 640, "height": 360},
+                                         {"type": "Image", "color": [0, 1, 0]}, {"type": "Button"}]}]},
+      {"name": "High", "components": [{"type": "Canvas", "sortingOrder": 2}], "children": [
+        {"name": "Over", "components": [{"type": "UiRect", "x": 0, "y": 0, "width": 320, "height": 180},
+                                        {"type": "Image", "color": [1, 0, 0]}, {"type": "Button"}]},
+        {"name": "Off", "components": [{"type": "UiRect", "x": 640, "y": 0, "width": 320, "height": 180},
+                                       {"type": "Button", "interactable": false}]}]}]})");
   // 1280 x 720 reference units on a 1280 x 720 frame: scale 1.
   vk::SceneView view = vk::drawScene(engine, *gpu, 1280, 720, {});
   std::vector<uint8_t> px;
@@ -191,6 +193,35 @@ TEST_F(SceneViewTest, CanvasesStackBySortingOrderAndTheTopButtonTakesThePointer)
   view = vk::drawScene(engine, *gpu, 640, 360, {});  // half the size: the reference screen shrinks
   EXPECT_EQ(vk::buttonAt(engine, view, 50, 50), button("Low/Under"));
   EXPECT_TRUE(vk::buttonAt(engine, view, 330, 50).isNull());
+}
+
+}  // namespace
+#endif
+
+#if VARNOK_HAS_WINDOW
+namespace {
+
+TEST_F(SceneViewTest, DebugDrawingOutlinesTriggersOnlyWhenAskedFor) {
+  load(R"({"name": "D", "objects": [
+      {"name": "Eye", "tag": "MainCamera", "position": [0, 1, -5], "components": [{"type": "Camera", "background": [0, 0, 0]}]},
+      {"name": "Zone", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [3, 3, 3]}]}]})");
+  // The near face's top edge lies 1.5 above the eye, 3.5 ahead: about row 93 of 720.
+  auto yellowNearTopEdge = [&](bool debug) {
+    vk::SceneViewOptions o;
+    o.debugDraw = debug;
+    vk::drawScene(engine, *gpu, 1280, 720, o);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(gpu->readPixels(px, w, h));
+    int found = 0;
+    for (int y = 80; y < 106; ++y) {
+      const uint8_t* p = &px[size_t((y * w + 640) * 4)];
+      found += p[0] > 200 && p[1] > 150 && p[2] < 80;
+    }
+    return found;
+  };
+  EXPECT_EQ(yellowNearTopEdge(false), 0);
+  EXPECT_GT(yellowNearTopEdge(true), 0);
 }
 
 }  // namespace
