@@ -197,26 +197,31 @@ struct Session {
 #endif
   }
 
-  // Window events between frames: quit, keys of the window itself, pointers on buttons.
-  void handleInput() {
+  // Keys of the window itself and the game keys that call the game's own handlers.
+  void handleKeys(const InputState& in) {
     Engine& e = *engine;
-    if (input.quitRequested) e.requestQuit();
-    if (input.pressed(settings.key(Action::Fullscreen))) window->setFullscreen(!window->fullscreen());
-    if (input.pressed(settings.key(Action::DebugDraw))) debugDraw = !debugDraw;
-    if (input.pressed(settings.key(Action::Screenshot))) {
+    if (in.pressed(settings.key(Action::Fullscreen))) window->setFullscreen(!window->fullscreen());
+    if (in.pressed(settings.key(Action::DebugDraw))) debugDraw = !debugDraw;
+    if (in.pressed(settings.key(Action::Screenshot))) {
       char name[64];
       std::snprintf(name, sizeof name, "varnok-%llu.png", static_cast<unsigned long long>(e.frameCount()));
       screenshotRequest = name;
     }
-    if (scripted) return;
     bool pausePanelShown = false;
     if (GameObject* pm = objectField(e, "GameManager", "pauseMenu")) pausePanelShown = pm->activeInHierarchy();
-    bool pauseKey = input.pressed(settings.key(Action::Pause)) || input.padPressed(PadButton::Start);
+    bool pauseKey = in.pressed(settings.key(Action::Pause)) || in.padPressed(PadButton::Start);
     if (pauseKey && pausePanelShown) callHandler(e, "GameManager", "OnResumeClick");
-    else if ((pauseKey || (input.focusLost && settings.pauseOnFocusLoss)) && lookMode)
+    else if ((pauseKey || (in.focusLost && settings.pauseOnFocusLoss)) && lookMode)
       callHandler(e, "GameManager", "OnPauseClick");
-    if (input.pressed(settings.key(Action::SlowMotion)) && lookMode) callHandler(e, "SlowMotion", "play");
+    if (in.pressed(settings.key(Action::SlowMotion)) && lookMode) callHandler(e, "SlowMotion", "play");
+  }
 
+  // Window events between frames: quit, keys, pointers on buttons and pads.
+  void handleInput() {
+    Engine& e = *engine;
+    if (input.quitRequested) e.requestQuit();
+    if (scripted) return;  // the script is the only input; window events only keep it alive
+    handleKeys(input);
     // In look mode the mouse steers and shoots; fingers still work the on-screen controls.
     for (const Pointer& p : input.pointers) {
       if (p.id == 0 && window->relativeMouse()) continue;
@@ -410,6 +415,17 @@ const bool kRegistered = [] {
     Vec3 want{float(rgb >> 16 & 255) / 255, float(rgb >> 8 & 255) / 255, float(rgb & 255) / 255};
     if (!f.near(x, y, want, tol))
       throw ExpectationFailed("pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + f.hex(x, y) + ", expected " + w[3].text);
+  });
+  // press KEY: the player presses and releases KEY (a name as in the settings file) before
+  // the next frame; the window's keys and the game keys (pause, slow motion...) act on it.
+  registerDriverCommand("press", [](DriverContext& ctx, const std::vector<Word>& w) {
+    if (w.size() != 2) throw ScriptError("usage: press KEY");
+    lastFrame(ctx, "press");
+    auto k = keyFromName(w[1].text);
+    if (!k) throw ScriptError("press: no key is called \"" + w[1].text + "\"");
+    InputState in;
+    in.keyEvent(*k, true);
+    gSession->handleKeys(in);
   });
   // click X Y: a finger taps the window there (press and release), through the same path as
   // the player's taps: an advert on screen takes it first, else the topmost button under it
