@@ -7,20 +7,8 @@ set -eu
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
 
-need="clang libclang-rt-14-dev"
-missing=""
-for p in $need; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  if [ "$(id -u)" = 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
-  else
-    echo "Missing Debian packages. Install them with:" >&2
-    echo "  sudo apt-get install -y$missing" >&2
-    exit 1
-  fi
-fi
+. scripts/packages.sh
+ensure_packages clang libclang-rt-14-dev
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_BENCH=OFF -DVARNOK_WERROR=ON \

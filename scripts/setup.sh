@@ -8,21 +8,8 @@ PACKAGES="build-essential cmake pkg-config libsqlite3-dev sqlite3 nlohmann-json3
 libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libgl-dev fonts-dejavu-core \
 libfreetype-dev zlib1g-dev fontconfig libgl1-mesa-dri xvfb xauth"
 
-missing=""
-for p in $PACKAGES; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  if [ "$(id -u)" = 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends $missing
-  else
-    echo "Missing Debian packages. Install them with:" >&2
-    echo "  sudo apt-get install -y$missing" >&2
-    exit 1
-  fi
-fi
+. scripts/packages.sh
+ensure_packages $PACKAGES
 
 BUILD=${VARNOK_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=${VARNOK_BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
