@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/media/debug_draw.h"
 #include "platform/media/shape_renderer.h"
@@ -76,6 +77,36 @@ struct CanvasDraw {
   }
 };
 
+// An object without a ShapeRenderer shows its solid colliders, so a scene built for physics is
+// visible as it stands: neutral grey on layer 0, a hue of its own on every other layer.
+Vec3 layerColor(int layer) {
+  if (layer == 0) return {0.62f, 0.6f, 0.56f};
+  float h = std::fmod(float(layer) * 0.618034f, 1.0f) * 6;
+  auto ch = [&](float k) { return 0.35f + 0.45f * std::clamp(std::fabs(std::fmod(h + k, 6.0f) - 3) - 1, 0.0f, 1.0f); };
+  return {ch(0), ch(4), ch(2)};
+}
+
+void drawColliders(Engine& engine, Renderer& r, GameObject& obj) {
+  Transform& t = obj.transform();
+  Mat4 world = trsMatrix(t.position(), t.rotation(), t.lossyScale());
+  Rgba color = rgba(layerColor(obj.layer()));
+  for (ComponentId id : obj.components()) {
+    auto* c = dynamic_cast<Collider*>(engine.component(id));
+    if (!c || !c->enabled() || c->isTrigger) continue;
+    if (auto* box = dynamic_cast<BoxCollider*>(c)) {
+      r.drawShape(Shape::Box, world * trsMatrix(box->center, {}, box->size), color);
+    } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
+      float d = 2 * sphere->radius;
+      r.drawShape(Shape::Sphere, world * trsMatrix(sphere->center, {}, {d, d, d}), color);
+    } else if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) {
+      // The mesh stands along Y; lay it along the collider's axis.
+      Quat turn = cap->direction == 0 ? fromEuler({0, 0, 90}) : cap->direction == 2 ? fromEuler({90, 0, 0}) : Quat{};
+      float d = 2 * cap->radius;
+      r.drawShape(Shape::Capsule, world * trsMatrix(cap->center, turn, {d, std::max(cap->height, d) / 2, d}), color);
+    }
+  }
+}
+
 // Every enabled collider as an outline: green for solid ones, yellow for triggers.
 void colliderOutlines(Engine& engine, DebugDraw& d) {
   engine.forEachObject([&](GameObject& obj) {
@@ -124,14 +155,22 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
     r.setCamera({t.position(), t.rotation(), fov, std::max(0.01f, cam->nearClip), std::max(cam->nearClip + 0.1f, cam->farClip)});
   }
 
+  // The camera's own object and its parents (the player's body) are not drawn from colliders:
+  // the view would be from inside them.
+  std::vector<ObjectId> viewer;
+  if (cam)
+    for (Transform* t = &cam->transform(); t; t = t->parent()) viewer.push_back(t->gameObject().id());
+
   std::vector<std::pair<Canvas*, GameObject*>> canvases;
   engine.forEachObject([&](GameObject& obj) {
     if (!obj.activeInHierarchy()) return;
-    if (cam)
-      if (auto* s = liveOn<ShapeRenderer>(engine, obj)) {
-        Transform& t = obj.transform();
+    if (cam) {
+      Transform& t = obj.transform();
+      if (auto* s = liveOn<ShapeRenderer>(engine, obj))
         r.drawShape(shapeOf(s->shape), trsMatrix(t.position(), t.rotation(), t.lossyScale()), rgba(s->color, s->alpha));
-      }
+      else if (std::find(viewer.begin(), viewer.end(), obj.id()) == viewer.end())
+        drawColliders(engine, r, obj);
+    }
     if (auto* c = liveOn<Canvas>(engine, obj)) canvases.push_back({c, &obj});
   });
 
@@ -163,6 +202,7 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
     bool inCamera = canvas->renderMode == RenderMode::ScreenSpaceCamera && canvas->worldCamera && cam;
     r.beginLayer(inCamera ? std::max(0.01f, canvas->planeDistance) : 0);
     CanvasDraw{engine, r, ui, options, view}.element(*obj);
+    if (options.afterCanvas) options.afterCanvas(r, ui, *obj);
   }
   if (options.overlay) {
     r.beginLayer();

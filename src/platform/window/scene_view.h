@@ -1,7 +1,9 @@
 // Draws the engine's world as it stands: the 3D view from the main camera, then the canvases.
 //
 // Generic by design: it draws components, never particular scenes. Every enabled ShapeRenderer
-// on an active object is a lit shape; every active Canvas draws the UI elements below it in
+// on an active object is a lit shape; an object without one shows its solid colliders (grey on
+// layer 0, a hue per other layer), except the camera's own object and its parents, so a scene
+// built for physics is visible as it stands; every active Canvas draws the UI elements below it in
 // hierarchy order (an Image is a filled rectangle, a Text a label, a Button without an Image a
 // plain grey key) on the 1280 x 720 reference screen, scaled uniformly to the window and
 // centred. Canvases go in sortingOrder (then load order); one in camera mode with a live camera
@@ -36,6 +38,8 @@ struct SceneViewOptions {
   float fieldOfView = 0;              // 0: the camera's own
   bool debugDraw = false;             // collider outlines and the components' debug drawing
   ComponentId heldButton;             // drawn pressed
+  // Drawn right after each canvas, in its layer (controls drawn by the window itself).
+  std::function<void(Renderer&, const UiScale&, GameObject& canvas)> afterCanvas;
   // Drawn last, over every canvas (the ad network's adverts).
   std::function<void(Renderer&, const UiScale&)> overlay;
 };

@@ -260,11 +260,8 @@ struct Session {
     o.fieldOfView = settings.fieldOfView;
     o.debugDraw = debugDraw;
     o.heldButton = heldButton();
-    o.overlay = [&](Renderer& r, const UiScale& ui) {
-      touchPads(r);
-      if (lookMode) crosshair(r);
-      ads.draw(e, r, ui);
-    };
+    o.afterCanvas = [&](Renderer& r, const UiScale&, GameObject& canvas) { touchPads(r, canvas); };
+    o.overlay = [&](Renderer& r, const UiScale& ui) { ads.draw(e, r, ui); };
     auto t0 = Clock::now();
     view = drawScene(e, *renderer, window->width(), window->height(), o);
     lookMode = inLookMode(e);
@@ -281,11 +278,15 @@ struct Session {
     }
   }
 
-  // The on-screen pads as rings with a knob where the finger (or mouse) holds them.
-  void touchPads(Renderer& r) {
+  // The on-screen pads, drawn with the canvas they belong to: the move pad as a ring with a
+  // knob where the finger (or mouse) holds it, the look pad as a knob under the finger only.
+  void touchPads(Renderer& r, GameObject& canvas) {
 #if VK_HAVE_TOUCH_CONTROLS
     TouchControls* tc = findFirstComponent<TouchControls>();
     if (!tc || !tc->isActiveAndEnabled()) return;
+    bool mine = false;
+    for (Transform* t = &tc->transform(); t; t = t->parent()) mine = mine || t->gameObject().id() == canvas.id();
+    if (!mine) return;
     UiScale ui = UiScale::forWindow(window->width(), window->height());
     for (auto [which, pad] : {std::pair{1, tc->movePad}, std::pair{2, tc->lookPad}}) {
       GameObject* obj = pad.get();
@@ -293,30 +294,27 @@ struct Session {
       if (!rect) continue;
       Rect b = ui.toScreen(rect->x, rect->y, rect->width, rect->height);
       float cx = b.x + b.width / 2, cy = b.y + b.height / 2, radius = std::min(b.width, b.height) / 2;
-      float kx = cx, ky = cy;
+      const Pointer* held = nullptr;
       for (auto& [id, padOf] : pointerPads)
-        if (const Pointer* p = input.pointer(id); padOf == which && p && p->down) {
-          float dx = p->x - cx, dy = p->y - cy, d = std::sqrt(dx * dx + dy * dy);
+        if (const Pointer* p = input.pointer(id); padOf == which && p && p->down) held = p;
+      if (which == 1) {
+        float kx = cx, ky = cy;
+        if (held) {
+          float dx = held->x - cx, dy = held->y - cy, d = std::sqrt(dx * dx + dy * dy);
           float k = d > radius ? radius / d : 1;
           kx = cx + dx * k;
           ky = cy + dy * k;
         }
-      r.strokeCircle(cx, cy, radius, {1, 1, 1, 0.5f}, std::max(2.0f, 3 * ui.scale));
-      r.fillCircle(kx, ky, radius * 0.4f, {1, 1, 1, 0.45f});
+        r.strokeCircle(cx, cy, radius, {1, 1, 1, 0.5f}, std::max(2.0f, 3 * ui.scale));
+        r.fillCircle(kx, ky, radius * 0.4f, {1, 1, 1, 0.45f});
+      } else if (held) {
+        r.fillCircle(held->x, held->y, 40 * ui.scale, {1, 1, 1, 0.3f});
+      }
     }
 #else
     (void)r;
+    (void)canvas;
 #endif
-  }
-
-  void crosshair(Renderer& r) {
-    float cx = float(window->width()) / 2, cy = float(window->height()) / 2;
-    float u = std::max(1.0f, float(window->height()) / 360);
-    Rgba c{1, 1, 1, 0.85f};
-    r.fillRect({cx - 9 * u, cy - u / 2, 6 * u, u}, c);
-    r.fillRect({cx + 3 * u, cy - u / 2, 6 * u, u}, c);
-    r.fillRect({cx - u / 2, cy - 9 * u, u, 6 * u}, c);
-    r.fillRect({cx - u / 2, cy + 3 * u, u, 6 * u}, c);
   }
 
   void printStats() const {

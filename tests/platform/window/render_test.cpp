@@ -226,3 +226,32 @@ TEST_F(SceneViewTest, DebugDrawingOutlinesTriggersOnlyWhenAskedFor) {
 
 }  // namespace
 #endif
+
+#if VARNOK_HAS_WINDOW
+namespace {
+
+TEST_F(SceneViewTest, SolidCollidersShowWhereNoShapeIsGivenButNeverAroundTheViewer) {
+  load(R"({"name": "C", "objects": [
+      {"name": "Body", "position": [0, 1, -5], "components": [{"type": "CapsuleCollider"}],
+       "children": [{"name": "Eye", "tag": "MainCamera", "components": [{"type": "Camera", "background": [0, 0, 0]}]}]},
+      {"name": "Wall", "position": [0, 1, 0], "components": [{"type": "BoxCollider"}]},
+      {"name": "Zone", "position": [2, 1, 0], "components": [{"type": "BoxCollider", "isTrigger": true}]},
+      {"name": "Painted", "position": [-2, 1, 0], "components": [{"type": "BoxCollider"},
+                                                                 {"type": "ShapeRenderer", "color": [0, 0, 1]}]}]})");
+  vk::drawScene(engine, *gpu, 1280, 720, {});
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(gpu->readPixels(px, w, h));
+  auto at = [&](int x, int y) { return &px[size_t((y * w + x) * 4)]; };
+  const uint8_t* wall = at(640, 360);
+  EXPECT_GT(wall[0], 40);  // grey: lit, all channels alike
+  EXPECT_NEAR(wall[0], wall[1], 12);
+  EXPECT_NEAR(wall[1], wall[2], 12);
+  const uint8_t* zone = at(640 + 277, 360);  // 2 right at 5 ahead: 2/5 of 692 px
+  EXPECT_LT(zone[0] + zone[1] + zone[2], 10) << "a trigger is not drawn";
+  const uint8_t* painted = at(640 - 277, 360);
+  EXPECT_GT(painted[2], 2 * painted[0] + 10) << "its own shape and colour win";
+}
+
+}  // namespace
+#endif
