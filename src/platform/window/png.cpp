@@ -31,19 +31,33 @@ void chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, s
 std::vector<uint8_t> encodePng(int width, int height, const uint8_t* rgba) {
   if (width <= 0 || height <= 0 || !rgba || width > (1 << 16) || height > (1 << 16)) return {};
   const size_t stride = size_t(width) * 4;
-  // Each row gets the "Sub" filter: flat areas (sky, panels) become runs of zeros that zlib
-  // packs well, at the cost of one subtraction a byte.
-  std::vector<uint8_t> raw((stride + 1) * size_t(height));
-  for (int y = 0; y < height; ++y) {
-    uint8_t* dst = raw.data() + size_t(y) * (stride + 1);
+  // Rows are filtered and deflated one at a time, so a frame costs one row of scratch beside
+  // the compressed result, not two more copies of itself. Each row gets the "Sub" filter: flat
+  // areas (sky, panels) become runs of zeros that deflate packs well.
+  z_stream z{};
+  if (deflateInit(&z, 6) != Z_OK) return {};
+  std::vector<uint8_t> packed, row(stride + 1), chunkOut(1 << 16);
+  auto pump = [&](int flush) {
+    do {
+      z.next_out = chunkOut.data();
+      z.avail_out = uInt(chunkOut.size());
+      if (deflate(&z, flush) == Z_STREAM_ERROR) return false;
+      packed.insert(packed.end(), chunkOut.data(), chunkOut.data() + (chunkOut.size() - z.avail_out));
+    } while (z.avail_out == 0);
+    return true;
+  };
+  bool ok = true;
+  for (int y = 0; y < height && ok; ++y) {
     const uint8_t* src = rgba + size_t(y) * stride;
-    dst[0] = 1;
-    for (size_t i = 0; i < stride; ++i) dst[1 + i] = uint8_t(src[i] - (i >= 4 ? src[i - 4] : 0));
+    row[0] = 1;
+    for (size_t i = 0; i < stride; ++i) row[1 + i] = uint8_t(src[i] - (i >= 4 ? src[i - 4] : 0));
+    z.next_in = row.data();
+    z.avail_in = uInt(row.size());
+    ok = pump(Z_NO_FLUSH);
   }
-  uLongf packedSize = compressBound(uLong(raw.size()));
-  std::vector<uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) return {};
-  packed.resize(packedSize);
+  ok = ok && pump(Z_FINISH);
+  deflateEnd(&z);
+  if (!ok) return {};
 
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   std::vector<uint8_t> header;

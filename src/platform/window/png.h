@@ -1,7 +1,8 @@
 // PNG encoding of frames for screenshots.
 //
 // Pixels are 8-bit RGBA, rows top to bottom (the renderer flips its bottom-up read-back before
-// calling). The image data goes through zlib; everything else (chunks, CRCs, filters) is ours.
+// calling). The image data goes through zlib's deflate, row by row; everything else (chunks, CRCs,
+// filters) is ours.
 // writePng never leaves a half-written file under the final name: it writes beside it and
 // renames, so an interrupted screenshot keeps whatever file was there before.
 #pragma once

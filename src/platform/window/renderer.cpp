@@ -600,15 +600,15 @@ bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) c
   if (!m.haveFrame) return false;
   width = m.fbWidth;
   height = m.fbHeight;
-  std::vector<uint8_t> raw(size_t(width) * size_t(height) * 4);
+  rgba.resize(size_t(width) * size_t(height) * 4);
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
   gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
-  gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  rgba.resize(raw.size());
   const size_t stride = size_t(width) * 4;
-  for (int y = 0; y < height; ++y)  // OpenGL reads bottom-up
-    std::copy_n(raw.begin() + ptrdiff_t(size_t(height - 1 - y) * stride), stride, rgba.begin() + ptrdiff_t(size_t(y) * stride));
+  for (int y = 0; y < height / 2; ++y)  // OpenGL reads bottom-up: flip in place
+    std::swap_ranges(rgba.begin() + ptrdiff_t(size_t(y) * stride), rgba.begin() + ptrdiff_t(size_t(y + 1) * stride),
+                     rgba.begin() + ptrdiff_t(size_t(height - 1 - y) * stride));
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the screen has no transparency
   return true;
 }
