@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/engine/engine_core.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_bullet.h"
 
@@ -26,6 +28,25 @@ struct Ray {
 };
 
 constexpr float kRayLength = 100;
+
+// 4,096 rays from random points among the props in random, mostly level directions. Rays that
+// start inside a prop are drawn again: there the service goes on to what lies beyond while the
+// bare library stops at once, which would compare different work.
+std::vector<Ray> makeRays(PhysicsWorld& w, std::mt19937& rng) {
+  auto u = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  btCollisionWorld* world = PhysicsWorldAccess::world(w);
+  std::vector<Ray> rays;
+  while (rays.size() < 4096) {
+    Ray r{{u(-50, 50), u(0, 10), u(-50, 50)}, normalize(Vec3{u(-1, 1), u(-0.3f, 0.3f), u(-1, 1)})};
+    btVector3 from(r.from.x, r.from.y, r.from.z), to(from + btVector3(r.dir.x, r.dir.y, r.dir.z) * 0.01f);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_collisionFilterGroup = -1;
+    world->rayTest(from, to, cb);
+    if (cb.hasHit()) continue;
+    rays.push_back(r);
+  }
+  return rays;
+}
 
 struct Scene {
   PhysicsWorld world;
@@ -55,8 +76,7 @@ struct Scene {
       Pose p{{u(-50, 50), u(0, 10), u(-50, 50)}, fromEuler({u(0, 360), u(0, 360), 0}), Vec3::one()};
       world.createCollider(d, p);
     }
-    for (int i = 0; i < 4096; ++i)
-      rays.push_back({{u(-50, 50), u(0, 10), u(-50, 50)}, normalize(Vec3{u(-1, 1), u(-0.3f, 0.3f), u(-1, 1)})});
+    rays = makeRays(world, rng);
     for (int i = 0; i < moving; ++i) {
       Mover m{{}, {}, {u(-45, 45), u(1, 9), u(-45, 45)}, u(2, 5), u(0, 6.28f), u(0.5f, 2)};
       Pose p{m.centre, {}, Vec3::one()};
@@ -115,6 +135,107 @@ void BM_RaycastBareBullet(benchmark::State& state) {
   state.counters["hit_share"] = double(hits) / double(state.iterations());
 }
 BENCHMARK(BM_RaycastBareBullet);
+
+// The same through the engine: 1,000 scene objects with collider components, and the ray cast
+// that game code calls (hit collider, body and hit transform resolved); compared below with the
+// bare library on the engine's own physics world.
+struct EngineScene {
+  Engine engine{EngineOptions{}};
+  std::vector<Ray> rays;
+  EngineScene() {
+    std::mt19937 rng(7);
+    auto u = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    for (int i = 0; i < 1000; ++i) {
+      ObjRef o(engine.createObject("prop"));
+      o->setLayer(i % 32);
+      o->transform().setPosition({u(-50, 50), u(0, 10), u(-50, 50)});
+      o->transform().setRotation(fromEuler({u(0, 360), u(0, 360), 0}));
+      Collider* c = nullptr;
+      switch (i % 3) {
+        case 0: {
+          auto& b = o->addComponent<BoxCollider>();
+          b.size = {u(0.5f, 3), u(0.5f, 3), u(0.5f, 3)};
+          c = &b;
+          break;
+        }
+        case 1: {
+          auto& s = o->addComponent<SphereCollider>();
+          s.radius = u(0.3f, 1.5f);
+          c = &s;
+          break;
+        }
+        default: {
+          auto& k = o->addComponent<CapsuleCollider>();
+          k.radius = u(0.2f, 0.8f);
+          k.height = u(1, 4);
+          k.direction = i % 2 ? 1 : 2;
+          c = &k;
+          break;
+        }
+      }
+      c->isTrigger = i % 10 == 0;
+    }
+    for (int i = 0; i < 10; ++i) engine.runFrame();  // a few steps settle the broadphase
+    rays = makeRays(*physicsWorldOf(engine), rng);
+  }
+};
+
+// Ours and the bare library's in turns of 256 rays, so that the load of a shared machine falls
+// on both alike: the ratio counter is our time over the bare time.
+template <class Ours>
+void pairedRays(benchmark::State& state, PhysicsWorld& w, const std::vector<Ray>& rays, Ours ours) {
+  btCollisionWorld* world = PhysicsWorldAccess::world(w);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration oursTime{}, bareTime{};
+  auto bare = [&](size_t i) {
+    for (size_t k = 0; k < 256; ++k) {
+      const Ray& r = rays[(i + k) & 4095];
+      btVector3 from(r.from.x, r.from.y, r.from.z);
+      Vec3 t = r.from + r.dir * kRayLength;
+      btVector3 to(t.x, t.y, t.z);
+      btCollisionWorld::ClosestRayResultCallback cb(from, to);
+      cb.m_collisionFilterGroup = -1;
+      world->rayTest(from, to, cb);
+      benchmark::DoNotOptimize(cb.m_hitPointWorld);
+    }
+  };
+  auto mine = [&](size_t i) {
+    for (size_t k = 0; k < 256; ++k) ours(rays[(i + k) & 4095]);
+  };
+  size_t i = 0;
+  bool oursFirst = true;  // the second run of a batch finds the caches warm: take turns
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    oursFirst ? mine(i) : bare(i);
+    auto t1 = Clock::now();
+    oursFirst ? bare(i) : mine(i);
+    auto t2 = Clock::now();
+    oursTime += oursFirst ? t1 - t0 : t2 - t1;
+    bareTime += oursFirst ? t2 - t1 : t1 - t0;
+    oursFirst = !oursFirst;
+    i += 256;
+  }
+  double n = double(state.iterations()) * 256;
+  state.counters["ours_rays_per_s"] = n / std::chrono::duration<double>(oursTime).count();
+  state.counters["bare_rays_per_s"] = n / std::chrono::duration<double>(bareTime).count();
+  state.counters["ratio"] = std::chrono::duration<double>(oursTime) / std::chrono::duration<double>(bareTime);
+}
+
+void BM_RaycastServicePaired(benchmark::State& state) {
+  Scene scene(0);
+  pairedRays(state, scene.world, scene.rays, [&](const Ray& r) {
+    benchmark::DoNotOptimize(scene.world.raycast(r.from, r.dir, kRayLength, ~0u));
+  });
+}
+BENCHMARK(BM_RaycastServicePaired)->Unit(benchmark::kMicrosecond);
+
+void BM_RaycastEnginePaired(benchmark::State& state) {
+  EngineScene scene;
+  pairedRays(state, *physicsWorldOf(scene.engine), scene.rays, [](const Ray& r) {
+    benchmark::DoNotOptimize(vk::raycast(r.from, r.dir, kRayLength, ~0u));
+  });
+}
+BENCHMARK(BM_RaycastEnginePaired)->Unit(benchmark::kMicrosecond);
 
 // A whole fixed step: poses in, simulation, contact events out.
 void BM_StepService(benchmark::State& state) {

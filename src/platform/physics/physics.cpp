@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/engine/engine_core.h"
+#include "platform/physics/physics_world_bullet.h"
 
 namespace vk {
 
@@ -42,13 +43,16 @@ struct PhysicsScene {
   double simulated = 0;               // game seconds stepped so far
   uint64_t carriedFrame = UINT64_MAX;  // frame of the last carry-in
   bool stale = true;                  // something joined or left since then
+  bool traceContacts = false;
   std::vector<ComponentId> colliders, bodies;  // live ones, in the order they became live
 
   explicit PhysicsScene(Engine& e) : engine(e) {}
+  ~PhysicsScene();
 
+  // Only colliders and bodies hand their ids to the world, so an id that still resolves is one.
   template <class T>
   T* resolve(uint64_t packed) const {
-    return dynamic_cast<T*>(engine.component(unpack(packed)));
+    return static_cast<T*>(engine.component(unpack(packed)));
   }
 
   void report(Component& c, std::string& last, const std::string& error) {
@@ -197,6 +201,11 @@ struct PhysicsScene {
       auto* a = resolve<Collider>(e.userIdA);
       auto* b = resolve<Collider>(e.userIdB);
       if (!inWorld(a, e.a) || !inWorld(b, e.b)) continue;
+      if (traceContacts) {
+        static const char* kinds[] = {"physics.trigger-enter", "physics.trigger-exit", "physics.collision-start",
+                                      "physics.collision-end"};
+        engine.traceLine(kinds[int(e.kind)], a->gameObject().path() + " " + b->gameObject().path());
+      }
       Rigidbody* ba = e.bodyUserIdA ? resolve<Rigidbody>(e.bodyUserIdA) : nullptr;
       Rigidbody* bb = e.bodyUserIdB ? resolve<Rigidbody>(e.bodyUserIdB) : nullptr;
       switch (e.kind) {
@@ -239,15 +248,17 @@ struct PhysicsScene {
 
 namespace {
 
-PhysicsScene* scene() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->service<PhysicsScene>() : nullptr;
-}
+// The running engine's physics (one engine runs at a time), kept at hand for the ray casts
+// that game code makes every frame.
+PhysicsScene* gScene = nullptr;
+
+PhysicsScene* scene() { return gScene; }
 
 [[maybe_unused]] const bool kInstalled = [] {
   Engine::addStartupHook([](Engine& e) {
     auto s = std::make_shared<PhysicsScene>(e);
     PhysicsScene* raw = s.get();
+    gScene = raw;
     e.installService(std::move(s));
     e.addPhaseHook(Phase::Physics, [raw] { raw->frame(); });
   });
@@ -255,6 +266,15 @@ PhysicsScene* scene() {
 }();
 
 }  // namespace
+
+PhysicsScene::~PhysicsScene() {
+  if (gScene == this) gScene = nullptr;
+}
+
+PhysicsWorld* physicsWorldOf(Engine& engine) {
+  PhysicsScene* s = engine.service<PhysicsScene>();
+  return s ? &s->world : nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // 2. Components
@@ -412,6 +432,10 @@ bool raysHitTriggers() {
 
 void setRaysHitTriggers(bool hit) {
   if (PhysicsScene* s = scene()) s->world.setRaysHitTriggers(hit);
+}
+
+void setTraceContacts(bool on) {
+  if (PhysicsScene* s = scene()) s->traceContacts = on;
 }
 
 float fixedDeltaTime() {

@@ -146,6 +146,10 @@ std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance
 bool raysHitTriggers();
 void setRaysHitTriggers(bool hit);
 
+// When on, every contact start and end is traced as `physics.KIND PATH_A PATH_B` (KIND one of
+// trigger-enter, trigger-exit, collision-start, collision-end), for the driver's `contacts`.
+void setTraceContacts(bool on);
+
 // Length of a fixed physics step in seconds of the game clock (default 0.02).
 float fixedDeltaTime();
 void setFixedDeltaTime(float seconds);  // refused unless finite and positive

@@ -196,6 +196,8 @@ constexpr int kBodyObject = 1;
 constexpr int kGroupStatic = 1;
 constexpr int kGroupMoving = 2;
 constexpr uint32_t kNoSlot = UINT32_MAX;  // a freed child still in its compound until rebuilt
+constexpr int kLayerBits = 31;            // user index 3 of a free-standing object: its layer,
+constexpr int kTriggerTag = 32;           // and this bit for a trigger
 
 struct Collider {
   uint32_t generation = 0;
@@ -329,6 +331,11 @@ struct PhysicsWorld::Impl {
     if (Body* b = bodyOf(colliders[slot])) markDirty(*b);
   }
 
+  // What a ray's broadphase filter reads off the object: its layer and whether it is a trigger.
+  static void tagObject(Collider& c) {
+    if (c.object) c.object->setUserIndex3(c.desc.layer | (c.desc.isTrigger ? kTriggerTag : 0));
+  }
+
   // Ends every pair of the collider without an event: it has left the world.
   void dropPairs(uint32_t slot) {
     std::erase_if(touching, [slot](PairKey k) { return keyA(k) == slot || keyB(k) == slot; });
@@ -354,6 +361,7 @@ struct PhysicsWorld::Impl {
   }
 
   btTransform worldTransformOf(const Collider& c) {
+    if (c.inWorld) return c.object->getWorldTransform();
     if (c.child >= 0) {
       const Body& b = bodies[c.desc.body.slot];
       return b.rigid->getWorldTransform() * c.local;
@@ -499,6 +507,7 @@ void PhysicsWorld::Impl::placeCollider(uint32_t slot) {
   o.setWorldTransform(shapeTransform(c.desc.shape, c.pose));
   o.setUserIndex(int(slot));
   o.setUserIndex2(kColliderObject);
+  tagObject(c);
   int flags = moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   if (c.desc.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   o.setCollisionFlags(flags);
@@ -718,7 +727,10 @@ void PhysicsWorld::setColliderTrigger(ColliderHandle h, bool isTrigger) {
 }
 
 void PhysicsWorld::setColliderLayer(ColliderHandle h, int layer) {
-  if (Collider* c = impl_->get(h); c && validateLayer(layer).empty()) c->desc.layer = layer;
+  if (Collider* c = impl_->get(h); c && validateLayer(layer).empty()) {
+    c->desc.layer = layer;
+    Impl::tagObject(*c);
+  }
 }
 
 void PhysicsWorld::setColliderBody(ColliderHandle h, BodyHandle body) {
@@ -890,7 +902,9 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o->getUserIndex2() == kBodyObject) return true;  // its children are tested one by one
-    return accepts(w.colliders[uint32_t(o->getUserIndex())]);
+    // The object's own tag, not the collider slot: Bullet reads the object next anyway.
+    int tag = o->getUserIndex3();
+    return (mask >> (tag & kLayerBits) & 1u) && (hitTriggers || !(tag & kTriggerTag));
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {

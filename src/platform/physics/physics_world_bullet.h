@@ -8,6 +8,10 @@ class btDiscreteDynamicsWorld;
 
 namespace vk {
 
+class Engine;
+// The physics world of a running engine (null when it has none).
+PhysicsWorld* physicsWorldOf(Engine& engine);
+
 struct PhysicsWorldAccess {
   // Puts pending changes into the library first, so the two see the same world.
   static btDiscreteDynamicsWorld* world(PhysicsWorld& w);
