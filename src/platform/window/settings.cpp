@@ -68,7 +68,7 @@ const std::vector<SettingInfo>& settingTable() {
         {"mouse_sensitivity", "1", "mouse look speed, 0.05 to 20"},
         {"invert_y", "off", "moving the mouse up looks down"},
         {"fov", "0", "field of view in degrees, 30 to 120; 0 keeps the game's"},
-        {"frame_cap", "60", "most frames a second without vsync, 0 for no cap"},
+        {"frame_cap", "60", "most frames drawn a second without vsync (never more than the game's 60 steps), 0 for no cap"},
         {"vsync", "on", "wait for the screen's refresh"},
         {"pause_on_focus_loss", "on", "pause the game when the window loses focus"},
     };

@@ -29,7 +29,7 @@ struct WindowSettings {
   float mouseSensitivity = 1.0f;  // degrees of turn per 10 pixels of mouse travel
   bool invertY = false;
   float fieldOfView = 0;          // degrees; 0 keeps each camera's own
-  int frameCap = 60;              // frames a second when vsync is off; 0: as fast as possible
+  int frameCap = 60;              // frames drawn a second when vsync is off; 0: one per game step
   bool vsync = true;
   bool pauseOnFocusLoss = true;
   std::array<Key, size_t(Action::Count)> keys{Key::W, Key::S, Key::A, Key::D, Key::Space, Key::F, Key::Escape,
