@@ -5,14 +5,22 @@
 namespace vk {
 
 GlyphAtlas::GlyphAtlas(int size, Rasterizer rasterize, MetricsFn metrics)
-    : size_(std::max(size, 16)), rasterize_(std::move(rasterize)), metricsFn_(std::move(metrics)),
-      pixels_(size_t(size_) * size_t(size_), 0) {
+    : size_(std::max(size, 16)), rasterize_(std::move(rasterize)), metricsFn_(std::move(metrics)) {
+  reset();
+}
+
+void GlyphAtlas::reset() {
+  pixels_.assign(size_t(size_) * size_t(size_), 0);
+  glyphs_.clear();
+  missing_.clear();
+  full_ = false;
+  shelfY_ = 0;
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) pixels_[size_t(y) * size_t(size_) + size_t(x)] = 255;
   shelfX_ = 6;  // keep the white block apart from glyphs so filtering never mixes them
   shelfH_ = 6;
   dirtyFirst_ = 0;
-  dirtyLast_ = 4;
+  dirtyLast_ = size_;  // everything changed
 }
 
 int GlyphAtlas::clampSize(int pixelSize) { return std::clamp(pixelSize, kMinSize, kMaxSize); }

@@ -4,8 +4,9 @@
 // can go out in one draw call. The top-left 4x4 texels are solid white: rectangles sample there.
 // Glyphs are rasterised on first use and packed on shelves; a glyph never moves once placed,
 // so quads laid out earlier in the frame stay valid. When the image is full, new glyphs come
-// back as missing (drawn as nothing) rather than evicting ones in use. dirtyRows() tells the
-// renderer which rows to upload.
+// back as missing (drawn as nothing) rather than evicting ones in use; the renderer then calls
+// reset() before the next frame (a window resized through many sizes), and the glyphs in use
+// come back on first use. dirtyRows() tells the renderer which rows to upload.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,7 @@ class GlyphAtlas {
   // Rows [first, last) changed since the last markClean(); first == last when nothing did.
   std::pair<int, int> dirtyRows() const { return {dirtyFirst_, dirtyLast_}; }
   void markClean() { dirtyFirst_ = dirtyLast_ = 0; }
+  void reset();  // forgets every glyph; pointers from glyph() are invalid afterwards
 
  private:
   bool place(const GlyphBitmap& bm, AtlasGlyph& out);

@@ -386,6 +386,7 @@ void Renderer::beginFrame(int width, int height, Rgba clear) {
   m.ui.clear();
   m.layers.clear();
   m.building = FrameStats{};
+  if (m.atlas->full()) m.atlas->reset();  // no quad of the last frame is kept: safe to start over
   setCamera(m.camera);
 }
 

@@ -95,6 +95,13 @@ TEST(GlyphAtlas, AFullAtlasDropsNewGlyphsButKeepsOldOnes) {
   auto [lo, hi] = atlas.dirtyRows();
   EXPECT_EQ(lo, 0);
   EXPECT_GT(hi, 8);
+
+  atlas.markClean();
+  atlas.reset();  // between frames: room again, the white block kept, everything to upload
+  EXPECT_FALSE(atlas.full());
+  EXPECT_TRUE(atlas.glyph(U'z', 24));
+  EXPECT_EQ(atlas.pixels()[0], 255);
+  EXPECT_EQ(atlas.dirtyRows(), (std::pair<int, int>{0, 32}));
 }
 
 TEST(Font, DebianFontIsFoundAndDrawsLetters) {
