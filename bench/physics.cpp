@@ -60,10 +60,10 @@ struct Scene {
   std::vector<Mover> movers;
   float time = 0;
 
-  explicit Scene(int moving) {
+  explicit Scene(int moving, int props = 1000) {
     std::mt19937 rng(7);
     auto u = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < props; ++i) {
       ColliderDesc d;
       switch (i % 3) {
         case 0: d.shape = ColliderShape::box({u(0.5f, 3), u(0.5f, 3), u(0.5f, 3)}); break;
@@ -222,12 +222,12 @@ void pairedRays(benchmark::State& state, PhysicsWorld& w, const std::vector<Ray>
 }
 
 void BM_RaycastServicePaired(benchmark::State& state) {
-  Scene scene(0);
+  Scene scene(0, int(state.range(0)));
   pairedRays(state, scene.world, scene.rays, [&](const Ray& r) {
     benchmark::DoNotOptimize(scene.world.raycast(r.from, r.dir, kRayLength, ~0u));
   });
 }
-BENCHMARK(BM_RaycastServicePaired)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaycastServicePaired)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_RaycastEnginePaired(benchmark::State& state) {
   EngineScene scene;
@@ -236,6 +236,15 @@ void BM_RaycastEnginePaired(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_RaycastEnginePaired)->Unit(benchmark::kMicrosecond);
+
+// What the engine's physics phase costs a frame in that scene when nothing moves: every collider's
+// pose, shape, flags, layer and body carried in (one step is due every few frames at 60 Hz).
+void BM_EngineCarryIn(benchmark::State& state) {
+  EngineScene scene;
+  for (auto _ : state) scene.engine.runFrame();
+  state.counters["colliders"] = double(physicsWorldOf(scene.engine)->colliderCount());
+}
+BENCHMARK(BM_EngineCarryIn)->Unit(benchmark::kMicrosecond);
 
 // A whole fixed step: poses in, simulation, contact events out.
 void BM_StepService(benchmark::State& state) {

@@ -1,28 +1,223 @@
 #include "flow/GameManager.h"
 
-// Stand-in bodies until the gameplay controller lands.
+#include <string>
+
+#include "ads/Ads_Manager.h"
+#include "flow/ANALYTICS.h"
+#include "menu/GuiManager.h"
+#include "platform/kit/weapon_sway.h"
+
+// The steps of every handler follow the level's timeline; the catch-alls sit exactly where a
+// failing step may end a handler silently. Handlers without one let the failure escape (the engine
+// drops it), so a missing completion panel leaves the 500 coins unpaid.
+
 void GameManager::onCreate() { instance = this; }
-void GameManager::onStart() {}
-void GameManager::spawnEnemies() {}
-void GameManager::loadLevel() {}
-void GameManager::subStart() {}
-void GameManager::callComplete() {}
-void GameManager::turnoffControls() {}
-void GameManager::CoompleteAnim() {}
-void GameManager::CallFail() {}
-void GameManager::late_time() {}
-void GameManager::OnPauseClick() {}
-void GameManager::OnResumeClick() {}
-void GameManager::OnRestartClick() {}
-void GameManager::OnNextClick() {}
-void GameManager::OnHomeClick() {}
-void GameManager::OnSkipLevelClick() {}
-void GameManager::On2XClick() {}
-void GameManager::rewardSkipLevel() {}
-void GameManager::reward2X() {}
-void GameManager::loadRestartLevel() {}
-void GameManager::callMain() {}
-void GameManager::startPlayer() {}
+
+void GameManager::onStart() {
+  try {
+    FPSPlayer = vk::findObject("FPS Player");
+    UICanvas = vk::findObject("UI Canvas");
+    invoke("subStart", 0.1f);
+    if (ANALYTICS::instance) ANALYTICS::instance->levelStartAnalytics();
+    int a = vk::prefs::get("LevelPosition", 0);
+    int n = int(lvlPosition.size());
+    if (a + 1 < n) {
+      currentPosition = a + 1;
+      vk::prefs::set("LevelPosition", a + 1);
+    } else {
+      currentPosition = 0;
+      vk::prefs::set("LevelPosition", 0);
+    }
+    spawnEnemies();
+    loadLevel();
+  } catch (...) {
+  }
+}
+
+void GameManager::spawnEnemies() {
+  totalEnemies = vk::randomRange(1, int(enemies.size()));
+  for (int i = 0; i < totalEnemies; ++i) enemies.at(size_t(i))->setActive(true);
+}
+
+void GameManager::loadLevel() {
+  vk::Transform& spawn = *lvlPosition.at(size_t(currentPosition));
+  vk::Transform& player = FPSPlayer->transform();
+  player.setPosition(spawn.position());
+  player.setEulerAngles(spawn.eulerAngles());
+  FPSPlayer->setActive(true);
+}
+
+void GameManager::subStart() {
+  try {
+    if (Ads_Manager::Instance) {
+      Ads_Manager::Instance->ShowSmallAdmobBanner();
+      Ads_Manager::Instance->HideLargeAdmobBanner();
+    }
+  } catch (...) {
+  }
+}
+
+void GameManager::callComplete() {
+  --totalEnemies;
+  if (totalEnemies == 0) {
+    invoke("turnoffControls", 2);
+    invoke("CoompleteAnim", 4);
+  }
+}
+
+void GameManager::turnoffControls() {
+  Cf2Canvas->setActive(false);
+  pausebtn->setActive(false);
+}
+
+void GameManager::CoompleteAnim() {
+  levelCompleteMenu->setActive(true);
+  FPSPlayer->setActive(false);
+  FPSCamera->setActive(false);
+  FPSWeapons->setActive(false);
+  UICanvas->setActive(false);
+  pausebtn->setActive(false);
+  completeSound->setActive(true);
+  invoke("late_time", 0.1f);
+  vk::prefs::set("coin_collect", vk::saturatingAdd(vk::prefs::get("coin_collect", 0), 500));
+  if (ANALYTICS::instance) ANALYTICS::instance->levelCompleteAnalytics();
+}
+
+void GameManager::CallFail() {
+  try {
+    levelFailMenu->setActive(true);
+    FPSCamera->setActive(false);
+    FPSWeapons->setActive(false);
+    invoke("late_time", 0.1f);
+    if (ANALYTICS::instance) ANALYTICS::instance->levelFailAnalytics();
+  } catch (...) {
+  }
+}
+
+void GameManager::late_time() {
+  try {
+    if (Ads_Manager::Instance) {
+      Ads_Manager::Instance->ShowLargeAdmobBanner();
+      Ads_Manager::Instance->ShowInterstitial();
+    }
+  } catch (...) {
+  }
+}
+
+void GameManager::OnPauseClick() {
+  try {
+    pauseMenu->setActive(true);
+    FPSPlayer->setActive(false);
+    UICanvas->setActive(false);
+    pausebtn->setActive(false);
+    FPSCamera->setActive(false);
+    FPSWeapons->getComponent<vk::WeaponSway>().setEnabled(false);
+    vk::setTimeScale(1);
+    invoke("late_time", 0.1f);
+  } catch (...) {
+  }
+  if (GuiManager::instance) {
+    GuiManager& menu = *GuiManager::instance;
+    menu.freeCashBool = false;
+    menu.gunAd = false;
+    menu.allGunsAd = false;
+    menu.purchaseGunAd = false;
+  }
+  if (instance) {
+    instance->doubleCashGame = false;
+    instance->skipLevelBool = false;
+  }
+}
+
+void GameManager::OnResumeClick() {
+  try {
+    vk::setTimeScale(1);
+    pauseMenu->setActive(false);
+    FPSCamera->setActive(true);
+    FPSPlayer->setActive(true);
+    FPSWeapons->getComponent<vk::WeaponSway>().setEnabled(true);
+    UICanvas->setActive(true);
+    pausebtn->setActive(true);
+  } catch (...) {
+  }
+  if (Ads_Manager::Instance) {
+    Ads_Manager::Instance->HideLargeAdmobBanner();
+    Ads_Manager::Instance->ShowSmallAdmobBanner();
+  }
+}
+
+void GameManager::OnRestartClick() {
+  try {
+    vk::setTimeScale(1);
+    levelCompleteMenu->setActive(false);
+    levelFailMenu->setActive(false);
+    pauseMenu->setActive(false);
+    loadingPanel->setActive(true);
+    invoke("loadRestartLevel", 3);
+  } catch (...) {
+  }
+}
+
+void GameManager::OnNextClick() {
+  try {
+    vk::setTimeScale(1);
+    loadingPanel->setActive(true);
+    vk::prefs::set("LevelPlayed", vk::saturatingAdd(vk::prefs::get("LevelPlayed", 0), 1));
+    OnRestartClick();
+  } catch (...) {
+  }
+}
+
+void GameManager::OnHomeClick() {
+  try {
+    vk::setTimeScale(1);
+    levelCompleteMenu->setActive(false);
+    levelFailMenu->setActive(false);
+    pauseMenu->setActive(false);
+    loadingPanel->setActive(true);
+    invoke("callMain", 2);
+  } catch (...) {
+  }
+  if (Ads_Manager::Instance) {
+    Ads_Manager::Instance->ShowLargeAdmobBanner();
+    Ads_Manager::Instance->ShowInterstitial();
+  }
+}
+
+void GameManager::OnSkipLevelClick() {
+  if (!vk::networkReachable()) return;
+  skipLevelBool = true;
+  if (Ads_Manager::Instance) Ads_Manager::Instance->rewardedVideoCall();
+}
+
+void GameManager::On2XClick() {
+  if (!vk::networkReachable()) return;
+  doubleCashGame = true;
+  if (Ads_Manager::Instance) Ads_Manager::Instance->rewardedVideoCall();
+}
+
+void GameManager::rewardSkipLevel() {
+  OnNextClick();
+  if (ANALYTICS::instance) ANALYTICS::instance->OnSkipLevel_Analytics();
+}
+
+void GameManager::reward2X() {
+  int32_t doubled = vk::saturatingMul(vk::prefs::get("coin_collect", 0), 2);
+  vk::prefs::set("coin_collect", doubled);
+  complete2xTxt->text = std::to_string(doubled);
+  if (ANALYTICS::instance) ANALYTICS::instance->doubleCoins_Analytics();
+}
+
+void GameManager::loadRestartLevel() { vk::loadSceneAsync("Gameplay"); }
+
+void GameManager::callMain() { vk::loadSceneAsync("MainMenu"); }
+
+void GameManager::startPlayer() {
+  try {
+    vk::setTimeScale(1);
+  } catch (...) {
+  }
+}
 
 void GameManager::describe(vk::ClassBuilder<GameManager>& c) {
   c.field("completeSound", &GameManager::completeSound)
@@ -65,6 +260,8 @@ void GameManager::describe(vk::ClassBuilder<GameManager>& c) {
       .method("loadRestartLevel", &GameManager::loadRestartLevel)
       .method("callMain", &GameManager::callMain)
       .method("startPlayer", &GameManager::startPlayer);
+  c.note("Runs one level: spawn rotation, random enemy count, kill reports, completion, failure,")
+      .note("pause, restart, next, home and the skip and double-coins offers.");
 }
 
 VK_REGISTER_COMPONENT(GameManager)

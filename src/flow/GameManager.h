@@ -1,5 +1,9 @@
 // The gameplay controller: runs one level from spawn to completion or failure, with pause,
 // resume, restart, next level, home and the two rewarded offers (skip, double coins).
+//
+// It keeps no phase of its own: what the panels show is the level's state, and no handler tests
+// it. `totalEnemies` and `instance` are class-level and outlive the scene; every start sets them
+// again. Only the count reaching exactly 0 schedules the completion, so reports past 0 never do.
 #pragma once
 
 #include <vector>

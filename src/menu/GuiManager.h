@@ -1,9 +1,18 @@
 // The main menu's controller: start-up, panels, sound, settings and quit, outside links, the
 // level pages, the gun panel and coins, the store offers and their rewards, and the routine that
 // loads the gameplay scene. (Names that concern guns use the word Train.)
+//
+// Invariants:
+// - Coins change only through the engine's saturating helpers, so no balance wraps round.
+// - Every handler that touches scene objects ends silently at a failing step, keeping what the
+//   steps before it did; the advert handlers and reward handlers have no such guard, so their
+//   failures reach the engine's error line.
+// - The four reward flags name the reward a pending advert pays; the ad manager's dispatch tests
+//   them in the order freeCashBool, gunAd, allGunsAd, purchaseGunAd.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -37,6 +46,11 @@ class GuiManager : public vk::Component {
   vk::Ref<vk::Text> gunAdCountTxt;
   bool gunAd = false;
   bool allGunsAd = false;
+
+  // Outside links: the game's store page, the maker's privacy page, the store's developer page.
+  std::string rateUsLink = "https://play.google.com/store/apps/details?id=com.varnok.game";
+  std::string privacyLink = "https://varnok.example.com/privacy";
+  std::string moreGamesLink = "https://play.google.com/store/apps/developer?id=Varnok+Games";
 
   void onCreate();
   void onStart();
@@ -86,4 +100,15 @@ class GuiManager : public vk::Component {
   std::shared_ptr<vk::SceneLoad> sync;
   int currentLoop = -1;
   int adCount = 0;
+
+  void startSubMethod();
+  void setSound();
+  vk::Routine loadScene();
+  void showPage(int page);  // the body of nextLevels and previousLevels
+  void checkPreviousButton();
+  void openLevelPanel();
+  void currentTrainStatus();
+  void showPrice();
+  int _price() const;
+  static void clearRewardFlags();
 };

@@ -251,6 +251,14 @@ TEST_F(PhysicsEngineTest, SceneFilesRefuseBadColliderSizesWithTheLoadersMessage)
     EXPECT_NE(error.find(c.word), std::string::npos) << error;
     EXPECT_NE(error.find("Crate"), std::string::npos) << error;
   }
+  // A body placed beyond what a float holds is refused by the loader too.
+  auto far = vk::parseSceneText(
+      R"({"name": "Far", "objects": [{"name": "Crate", "position": [1e39, 0, 0],
+          "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}]}]})",
+      "Far.json");
+  ASSERT_TRUE(std::holds_alternative<std::string>(far));
+  EXPECT_NE(std::get<std::string>(far).find("position"), std::string::npos) << std::get<std::string>(far);
+
   auto good = vk::parseSceneText(
       R"({"name": "Good", "objects": [{"name": "Crate", "components": [
           {"type": "Rigidbody", "bodyType": "kinematic", "mass": 2},

@@ -205,6 +205,26 @@ TEST_F(PhysicsTest, HitNamesTheBodyOfAColliderOnAChildObject) {
   EXPECT_EQ(hit->collider, near);
 }
 
+TEST_F(PhysicsTest, AColliderTakenOffADynamicBodyStandsOnItsOwn) {
+  world.setGravity({});
+  BodyHandle b = world.createBody({BodyType::Dynamic, 1, true, 0}, at({0, 0, 5}));
+  ColliderHandle c = box({0, 0, 5}, Vec3::one(), 0, false, b);
+  ASSERT_EQ(world.raycast({}, Vec3::forward(), 50, ~0u)->body, b);
+  world.setColliderBody(c, {});
+  auto hit = world.raycast({}, Vec3::forward(), 50, ~0u);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, c);
+  EXPECT_FALSE(hit->body);
+  // And moves with a kinematic body it is given next, setting off a volume there.
+  BodyHandle k = world.createBody({BodyType::Kinematic, 1, false, 0}, at({0, 0, 5}));
+  world.setColliderBody(c, k);
+  ColliderHandle volume = box({0, 0, 5}, {3, 3, 3}, 0, true);
+  auto all = stepAll(2);
+  EXPECT_EQ(count(all, ContactKind::TriggerEnter, volume, c), 1);
+  world.freeBody(b);
+  EXPECT_TRUE(world.raycast({}, Vec3::forward(), 50, ~0u));
+}
+
 TEST_F(PhysicsTest, DisabledAndFreedCollidersAreNeverHit) {
   ColliderHandle wall = box({0, 0, 5});
   world.setColliderEnabled(wall, false);
@@ -348,6 +368,26 @@ TEST_F(PhysicsTest, CollisionStartAndEndNameBothSidesWithPointsAndNormal) {
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(count(all, ContactKind::CollisionEnd, floor, sphere), 1);
   EXPECT_EQ(all[0].pointCount, 0);
+}
+
+TEST_F(PhysicsTest, ContactsBetweenTwoDynamicBodiesNameTheCollidersThatTouch) {
+  // Each body carries two boxes 3 apart; the upper body lands with only its "left" box on the
+  // lower body's "left" box (the other two sit on opposite sides and never meet).
+  world.setGravity({0, -10, 0});
+  box({0, -0.5f, 0}, {40, 1, 40});
+  BodyHandle low = world.createBody({BodyType::Dynamic, 1, true, 1}, at({0, 0.5f, 0}));
+  ColliderHandle lowLeft = box({0, 0.5f, 0}, Vec3::one(), 0, false, low);
+  ColliderHandle lowRight = box({3, 0.5f, 0}, Vec3::one(), 0, false, low);
+  BodyHandle high = world.createBody({BodyType::Dynamic, 1, true, 2}, at({0, 2.5f, 0}));
+  // Made in the other order, so that the touching boxes have different places in their bodies.
+  ColliderHandle highRight = box({-3, 2.5f, 0}, Vec3::one(), 0, false, high);
+  ColliderHandle highLeft = box({0, 2.5f, 0}, Vec3::one(), 0, false, high);
+  auto all = stepAll(100);
+  EXPECT_EQ(count(all, ContactKind::CollisionStart, lowLeft, highLeft), 1);
+  EXPECT_EQ(count(all, ContactKind::CollisionStart, lowRight, highLeft), 0);
+  EXPECT_EQ(count(all, ContactKind::CollisionStart, lowLeft, highRight), 0);
+  EXPECT_EQ(count(all, ContactKind::CollisionStart, lowRight, highRight), 0);
+  EXPECT_NEAR(world.bodyPose(high)->position.y, 1.5f, 0.05f);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "platform/engine/engine_core.h"
 
+#include "platform/system/url_opener.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -127,9 +129,15 @@ void Engine::setVolume(float v) {
   traceLine("volume", formatFloat(volume_));
 }
 
+// A refused address raises UrlError in both modes, before anything is traced or started.
 void Engine::openUrl(std::string_view address) {
-  traceLine("url.open", address);
-  if (urlOpener) urlOpener(address);
+  if (urlOpener) {
+    if (std::string problem = urlProblem(address); !problem.empty()) throw UrlError(problem);
+    urlOpener(address);
+    traceLine("url.open", address);
+    return;
+  }
+  vk::openUrl(UrlOpener{opts_.headless, "xdg-open", traceFn()}, address);
 }
 
 void Engine::requestQuit() {

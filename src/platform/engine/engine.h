@@ -82,7 +82,7 @@ int randomRange(int lo, int hi);
 
 // ---------------------------------------------------------------- device
 bool networkReachable();
-void openUrl(std::string_view address);
+void openUrl(std::string_view address);  // http(s):// and market: only; others raise an error
 void quitApplication();
 void setSleepTimeoutNever();
 float listenerVolume();

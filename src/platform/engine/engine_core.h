@@ -103,7 +103,9 @@ class Engine {
   float volume() const { return volume_; }
   void setVolume(float v);
   void openUrl(std::string_view address);
-  std::function<void(std::string_view)> urlOpener;  // outside headless: the system opener
+  // Opens a checked address; unset, headless traces only and a window build starts xdg-open.
+  // A refused address raises UrlError (platform/system/url_opener.h).
+  std::function<void(std::string_view)> urlOpener;
 
   // Type-indexed services that other parts of the engine install (physics, ad network...).
   template <class S> S* service() const {

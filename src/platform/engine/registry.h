@@ -186,7 +186,8 @@ struct FieldCodec<I> {
 template <>
 struct FieldCodec<float> {
   static void load(float* f, const Value& v, LoadContext& c) {
-    if (v.kind != Value::Kind::Number || !std::isfinite(v.number))
+    // Finite as a float too: 1e39 would become infinity.
+    if (v.kind != Value::Kind::Number || !std::isfinite(float(v.number)))
       return c.error(std::string("expected a finite number, found ") + v.kindName());
     if (f) *f = float(v.number);
   }
@@ -195,7 +196,7 @@ struct FieldCodec<float> {
     std::string s(w);
     char* end = nullptr;
     double d = std::strtod(s.c_str(), &end);
-    if (s.empty() || *end || !std::isfinite(d)) return "expected a finite number";
+    if (s.empty() || *end || !std::isfinite(float(d))) return "expected a finite number";
     f = float(d);
     return {};
   }
@@ -217,7 +218,7 @@ struct FieldCodec<Vec3> {
     if (v.kind != Value::Kind::Array || v.items.size() != 3) return c.error("expected an array of three numbers");
     float xyz[3];
     for (int i = 0; i < 3; ++i) {
-      if (v.items[i].kind != Value::Kind::Number || !std::isfinite(v.items[i].number))
+      if (v.items[i].kind != Value::Kind::Number || !std::isfinite(float(v.items[i].number)))
         return c.error("expected an array of three finite numbers");
       xyz[i] = float(v.items[i].number);
     }

@@ -11,7 +11,7 @@ Vec3 DebugDraw::axisToWorld(Vec3 v) const { return matrix.rotation.rotate(scale(
 
 void DebugDraw::wireBox(Vec3 center, Vec3 size) {
   boxes_.push_back({toWorld(center), axisToWorld({size.x / 2, 0, 0}), axisToWorld({0, size.y / 2, 0}),
-                    axisToWorld({0, 0, size.z / 2}), color, false});
+                    axisToWorld({0, 0, size.z / 2}), color, false, alpha});
 }
 
 void DebugDraw::solidBox(Vec3 center, Vec3 size) {
@@ -49,6 +49,7 @@ void collectDebugDraw(Engine& engine, DebugDraw& out) {
       const ClassInfo& cls = classOf(id);
       if (!cls.onDrawGizmos) continue;
       out.color = {1, 1, 1};
+      out.alpha = 1;
       out.resetMatrix();
       engine.runHandler("debug drawing", [&] { cls.onDrawGizmos(c, out); });
     }

@@ -22,12 +22,14 @@ class DebugDraw {
     Vec3 center, halfX, halfY, halfZ;
     Vec3 color;
     bool solid = false;
+    float alpha = 1;  // opacity of a solid box's faces
   };
   struct Line {
     Vec3 a, b, color;
   };
 
   Vec3 color = {1, 1, 1};  // of what is drawn next
+  float alpha = 1;         // opacity of what is drawn next
   struct Matrix {
     Vec3 position;
     Quat rotation;

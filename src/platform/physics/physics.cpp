@@ -42,9 +42,11 @@ struct PhysicsScene {
   float fixedDt = 0.02f;
   double simulated = 0;               // game seconds stepped so far
   uint64_t carriedFrame = UINT64_MAX;  // frame of the last carry-in
-  bool stale = true;                  // something joined or left since then
   bool traceContacts = false;
-  std::vector<ComponentId> colliders, bodies;  // live ones, in the order they became live
+  // The live ones, in the order they became live. Components never move while they live, and
+  // each leaves its list in onDisable, which the engine runs before destroying it.
+  std::vector<Collider*> colliders;
+  std::vector<Rigidbody*> bodies;
 
   explicit PhysicsScene(Engine& e) : engine(e) {}
   ~PhysicsScene();
@@ -62,9 +64,10 @@ struct PhysicsScene {
   }
 
   // The nearest live body on the collider's object or an ancestor.
-  Rigidbody* bodyFor(const Collider& c) const {
-    uint16_t bodyClass = classInfoOf<Rigidbody>().index;
-    for (Transform* t = &c.transform(); t; t = t->parent()) {
+  Rigidbody* bodyFor(const Collider& c) const { return bodyFor(c.transform()); }
+  Rigidbody* bodyFor(Transform& from) const {
+    static const uint16_t bodyClass = classInfoOf<Rigidbody>().index;
+    for (Transform* t = &from; t; t = t->parent()) {
       for (ComponentId id : t->gameObject().components())
         if (id.classIndex == bodyClass)
           if (auto* rb = static_cast<Rigidbody*>(engine.component(id)); rb && rb->handle_) return rb;
@@ -89,6 +92,9 @@ struct PhysicsScene {
     ColliderDesc d = descOf(c);
     c.handle_ = world.createCollider(d, poseOf(c.transform()), &error);
     c.lastShape_ = d.shape;
+    c.lastTrigger_ = d.isTrigger;
+    c.lastLayer_ = d.layer;
+    c.lastBody_ = d.body;
     report(c, c.refused_, error);
     if (c.handle_) c.refused_.clear();
   }
@@ -102,9 +108,7 @@ struct PhysicsScene {
   // Carries the scene into the world: bodies first (moving a dynamic body carries its
   // colliders), then every collider's shape, flags, layer, body and pose.
   void carryIn() {
-    for (ComponentId id : bodies) {
-      auto* rb = static_cast<Rigidbody*>(engine.component(id));
-      if (!rb) continue;
+    for (Rigidbody* rb : bodies) {
       if (!rb->handle_) {
         placeBody(*rb);
         if (!rb->handle_) continue;
@@ -117,9 +121,7 @@ struct PhysicsScene {
       if (error.empty()) world.setBodyPose(rb->handle_, poseOf(rb->transform()), &error);
       report(*rb, rb->refused_, error);
     }
-    for (ComponentId id : colliders) {
-      auto* c = static_cast<Collider*>(engine.component(id));
-      if (!c) continue;
+    for (Collider* c : colliders) {
       if (!c->handle_) {
         place(*c);  // refused before: tried again, reported again only for a new reason
         continue;
@@ -130,25 +132,29 @@ struct PhysicsScene {
         c->lastShape_ = shape;
         world.setColliderShape(c->handle_, shape, &error);
       }
-      world.setColliderTrigger(c->handle_, c->isTrigger);
-      world.setColliderLayer(c->handle_, c->gameObject().layer());
-      Rigidbody* rb = bodyFor(*c);
-      world.setColliderBody(c->handle_, rb ? rb->handle_ : BodyHandle{});
-      if (error.empty()) world.setColliderPose(c->handle_, poseOf(c->transform()), &error);
+      GameObject& go = c->gameObject();
+      Transform& t = go.transform();
+      Rigidbody* rb = bodyFor(t);
+      BodyHandle body = rb ? rb->handle_ : BodyHandle{};
+      // The world ignores settings that do not change; asking it costs a look-up each.
+      if (c->isTrigger != c->lastTrigger_) world.setColliderTrigger(c->handle_, c->lastTrigger_ = c->isTrigger);
+      if (go.layer() != c->lastLayer_) world.setColliderLayer(c->handle_, c->lastLayer_ = go.layer());
+      if (!(body == c->lastBody_)) world.setColliderBody(c->handle_, c->lastBody_ = body);
+      if (error.empty()) world.setColliderPose(c->handle_, poseOf(t), &error);
       report(*c, c->refused_, error);
     }
     carriedFrame = engine.frameCount();
-    stale = false;
   }
 
+  // Colliders and bodies join and leave the world at once (onEnable, onDisable); the rest is
+  // carried in once a frame, or by the first ray of a frame that has not been through physics.
   void carryInIfStale() {
-    if (stale || carriedFrame != engine.frameCount()) carryIn();
+    if (carriedFrame != engine.frameCount()) carryIn();
   }
 
   void writeBack() {
-    for (ComponentId id : bodies) {
-      auto* rb = static_cast<Rigidbody*>(engine.component(id));
-      if (!rb || !rb->handle_ || rb->bodyType != BodyType::Dynamic) continue;
+    for (Rigidbody* rb : bodies) {
+      if (!rb->handle_ || rb->bodyType != BodyType::Dynamic) continue;
       if (auto p = world.bodyPose(rb->handle_)) {
         rb->transform().setPosition(p->position);
         rb->transform().setRotation(p->rotation);
@@ -281,17 +287,15 @@ PhysicsWorld* physicsWorldOf(Engine& engine) {
 
 void Collider::onEnable() {
   if (PhysicsScene* s = scene()) {
-    s->colliders.push_back(id());
-    s->stale = true;
+    s->colliders.push_back(this);
     s->place(*this);
   }
 }
 
 void Collider::onDisable() {
   if (PhysicsScene* s = scene()) {
-    std::erase(s->colliders, id());
+    std::erase(s->colliders, this);
     s->world.freeCollider(handle_);  // its contacts end here, without exit or end call-backs
-    s->stale = true;
   }
   handle_ = {};
 }
@@ -303,17 +307,15 @@ Ref<Rigidbody> Collider::attachedRigidbody() const {
 
 void Rigidbody::onEnable() {
   if (PhysicsScene* s = scene()) {
-    s->bodies.push_back(id());
-    s->stale = true;
+    s->bodies.push_back(this);
     s->placeBody(*this);
   }
 }
 
 void Rigidbody::onDisable() {
   if (PhysicsScene* s = scene()) {
-    std::erase(s->bodies, id());
+    std::erase(s->bodies, this);
     s->world.freeBody(handle_);  // its colliders stay, belonging to no body from now on
-    s->stale = true;
   }
   handle_ = {};
 }

@@ -21,9 +21,10 @@
 //   Trigger call-backs receive the other collider; collision call-backs a Collision record of
 //   the other party. A contact whose collider left the world during an earlier call-back of the
 //   same step is not delivered.
-// - Rays see the world as last carried in (at the start of the frame's physics phase, or later
-//   if a ray forced it), hit trigger volumes as `raysHitTriggers()` says (default true), and
-//   never hit a collider whose volume holds their origin.
+// - Rays see colliders join and leave at once (enable, disable, activation, destruction), and
+//   everything else (poses, shapes, flags, layers) as carried in at the frame's physics phase.
+//   They hit trigger volumes as `raysHitTriggers()` says (default true), and never hit a
+//   collider whose volume holds their origin.
 #pragma once
 
 #include <optional>
@@ -55,6 +56,9 @@ class Collider : public Component {
   friend struct PhysicsScene;
   ColliderHandle handle_;    // in the physics world while live and valid
   ColliderShape lastShape_;  // what the world was last given
+  bool lastTrigger_ = false;
+  int lastLayer_ = 0;
+  BodyHandle lastBody_;
   std::string refused_;      // the last error reported for it, so each is reported once
 };
 

@@ -336,6 +336,15 @@ struct PhysicsWorld::Impl {
     if (c.object) c.object->setUserIndex3(c.desc.layer | (c.desc.isTrigger ? kTriggerTag : 0));
   }
 
+  // A collider leaving its dynamic body: the body's compound lists it until it is rebuilt,
+  // so its child index there stops naming it, and it is no child of anything any more.
+  void detachChild(Collider& c) {
+    if (c.child < 0) return;
+    Body& b = bodies[c.desc.body.slot];
+    if (size_t(c.child) < b.children.size()) b.children[size_t(c.child)] = kNoSlot;
+    c.child = -1;
+  }
+
   // Ends every pair of the collider without an event: it has left the world.
   void dropPairs(uint32_t slot) {
     std::erase_if(touching, [slot](PairKey k) { return keyA(k) == slot || keyB(k) == slot; });
@@ -645,12 +654,7 @@ void PhysicsWorld::freeCollider(ColliderHandle h) {
   c->live = false;
   c->object.reset();
   w.graveyard.push_back(std::move(c->shape));  // the compound may hold it until the next flush
-  if (c->child >= 0) {
-    // The body's compound still lists it until it is rebuilt: forget the slot there.
-    Body& b = w.bodies[c->desc.body.slot];
-    if (size_t(c->child) < b.children.size()) b.children[size_t(c->child)] = kNoSlot;
-  }
-  c->child = -1;
+  w.detachChild(*c);
   --w.liveColliders;
   w.freeColliders.push_back(h.slot);
 }
@@ -661,9 +665,10 @@ bool PhysicsWorld::setColliderPose(ColliderHandle h, const Pose& pose, std::stri
   Impl& w = *impl_;
   Collider* c = w.get(h);
   if (!c) return fail(error, "no such collider");
-  if (std::string e = validatePose(pose); !e.empty()) return fail(error, e);
+  // The engine hands every pose in every step; most have not changed (and were valid).
   if (pose.position == c->pose.position && pose.rotation == c->pose.rotation && pose.scale == c->pose.scale)
     return true;
+  if (std::string e = validatePose(pose); !e.empty()) return fail(error, e);
   Extent extent = extentOf(c->desc.shape, pose.scale);
   c->pose = pose;
   w.localsStale = true;
@@ -741,6 +746,7 @@ void PhysicsWorld::setColliderBody(ColliderHandle h, BodyHandle body) {
     std::erase(old->colliders, h.slot);
     w.markDirty(*old);
   }
+  w.detachChild(*c);
   c->desc.body = body;
   if (Body* b = w.get(body)) b->colliders.push_back(h.slot);
   // Its pairs may now be ones that the rule does not track, or another body's own.

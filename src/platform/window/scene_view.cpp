@@ -189,7 +189,7 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
       m.at(0, 3) = b.center.x;
       m.at(1, 3) = b.center.y;
       m.at(2, 3) = b.center.z;
-      if (b.solid) r.drawShape(Shape::Box, m, rgba(b.color, 0.35f));
+      if (b.solid) r.drawShape(Shape::Box, m, rgba(b.color, std::min(b.alpha, 0.35f)));
       r.drawWireBox(m, rgba(b.color));
     }
     for (const DebugDraw::Line& l : gizmos.lines()) r.drawLine(l.a, l.b, rgba(l.color));

@@ -1,0 +1,165 @@
+// The mobile ad-network client as the game sees it, served by a simulated network.
+//
+// The client half is what the ad manager calls: initialise, banner views, interstitials, rewarded
+// adverts and rewarded interstitials, each with load, show and event handlers. The simulation half
+// is what the engine, the driver and the tests call: `pump` once a frame with the unscaled clock,
+// `report` for a scripted event, and the visible state (banners on screen, the full-screen advert).
+//
+// Invariants:
+// - Everything here runs on the main thread. Events are raised on the network's own thread into a
+//   hand-off queue and handlers run only when the main thread drains it (in `pump` or `report`),
+//   in the order the events were raised; `ads.event` trace lines are written just before.
+// - Timing is measured on the unscaled clock given to `pump`, so the same frames give the same
+//   events. Auto mode: loads succeed 1 s after the request, an interstitial closes 3 s after its
+//   show, a rewarded advert or rewarded interstitial earns 5 s after its show and closes right
+//   after. None mode: every load fails with "No fill" at the next pump. Manual: only `report`.
+// - An event is delivered only if the advert is still in a state where it can happen; one that
+//   became stale on the way (a scripted close before the timed one) is dropped silently.
+// - Handles are never reused. Calls with a handle the network never gave out, or on a destroyed
+//   banner view, change nothing and write no trace line.
+// - Shown or failed-to-show interstitials and rewarded adverts no longer report themselves loaded;
+//   a rewarded interstitial can be shown again.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/ads/ad_handoff.h"
+#include "platform/ads/ad_types.h"
+#include "platform/trace_sink.h"
+
+namespace vk {
+
+using AdHandler = std::function<void(const AdEventArgs&)>;
+// Completion of a rewarded interstitial load: the advert, or the error text when it failed.
+using RewardedInterstitialLoaded = std::function<void(RewardedInterstitial ad, std::optional<std::string> error)>;
+using EarnedRewardCall = std::function<void(const AdReward&)>;
+
+struct VisibleBanner {
+  BannerView view;
+  AdSize size = AdSize::Banner;
+  AdPosition position = AdPosition::Top;
+  std::string unit;
+};
+
+struct FullScreenAd {
+  AdKind kind = AdKind::Interstitial;
+  std::uint64_t id = 0;
+  std::string unit;
+};
+
+class AdNetwork {
+ public:
+  explicit AdNetwork(TraceFn trace = {}, AdMode mode = AdMode::Auto);
+  AdNetwork(const AdNetwork&) = delete;
+  AdNetwork& operator=(const AdNetwork&) = delete;
+
+  // ---- Client operations (the game) ----
+  void initialize(std::string_view appId);  // not awaited: there is no completion
+
+  BannerView createBanner(std::string_view unit, AdSize size, AdPosition position);
+  void load(BannerView view, const AdRequest& request);
+  void show(BannerView view);  // a hide before the load keeps it hidden until this
+  void hide(BannerView view);
+  void destroy(BannerView view);
+
+  Interstitial createInterstitial(std::string_view unit);
+  void load(Interstitial ad, const AdRequest& request);
+  bool isLoaded(Interstitial ad) const;
+  void show(Interstitial ad);  // only a loaded one appears
+
+  RewardedAd createRewarded(std::string_view unit);
+  void load(RewardedAd ad, const AdRequest& request);
+  bool isLoaded(RewardedAd ad) const;
+  void show(RewardedAd ad);
+
+  void loadRewardedInterstitial(std::string_view unit, const AdRequest& request, RewardedInterstitialLoaded completion);
+  void show(RewardedInterstitial ad, EarnedRewardCall earned);
+
+  // Handlers of one advert's event run in the order attached. An event the kind does not raise,
+  // or an unknown advert, gives token 0 and the handler never runs. A rewarded interstitial's
+  // earned reward goes to the call given to its show, not to attached handlers.
+  AdHandlerToken attach(BannerView view, AdEvent event, AdHandler handler);
+  AdHandlerToken attach(Interstitial ad, AdEvent event, AdHandler handler);
+  AdHandlerToken attach(RewardedAd ad, AdEvent event, AdHandler handler);
+  AdHandlerToken attach(RewardedInterstitial ad, AdEvent event, AdHandler handler);
+  void detach(AdHandlerToken token);  // unknown or already detached tokens are ignored
+
+  // ---- Simulation (engine, driver, tests) ----
+  AdMode mode() const { return mode_; }
+  void setMode(AdMode mode) { mode_ = mode; }
+
+  // Once a frame, with the unscaled clock: raises what has fallen due and runs its handlers.
+  void pump(double realNow);
+
+  // A scripted event for the newest advert of KIND in a state where EVENT can happen; its handlers
+  // have run when this returns. Returns an error text (empty when the event was delivered).
+  std::string report(AdKind kind, AdEvent event, std::string_view text = {});
+  std::string report(std::string_view kind, std::string_view event, std::string_view text = {});
+
+  std::vector<VisibleBanner> visibleBanners() const;  // oldest view first
+  std::optional<FullScreenAd> fullScreen() const;     // the advert covering the screen, if any
+  bool initialized() const { return initialized_; }
+
+  // Where an error escaping a handler goes (default: an "error TEXT" trace line); the remaining
+  // handlers and events still run.
+  void setErrorSink(std::function<void(std::string_view)> sink) { errorSink_ = std::move(sink); }
+
+ private:
+  enum class State : std::uint8_t { Created, Requested, Loaded, LoadFailed, Showing, Shown, ShowFailed, Destroyed };
+
+  struct Attachment {
+    AdHandlerToken token = 0;
+    AdEvent event = AdEvent::Loaded;
+    AdHandler handler;
+  };
+
+  struct Ad {
+    AdKind kind = AdKind::SmallBanner;
+    std::string unit;
+    AdPosition position = AdPosition::Top;  // banners
+    State state = State::Created;
+    bool everLoaded = false;  // banners: visible from the first load on
+    bool hidden = false;      // banners
+    std::uint32_t showSerial = 0;
+    bool opened = false, earned = false, left = false, paid = false;  // of the current show
+    std::vector<Attachment> handlers;
+    RewardedInterstitialLoaded completion;  // rewarded interstitial: the load's call
+    EarnedRewardCall earnedCall;            // rewarded interstitial: the show's call
+  };
+
+  Ad* find(std::uint64_t id, std::initializer_list<AdKind> kinds);
+  const Ad* find(std::uint64_t id, std::initializer_list<AdKind> kinds) const;
+  std::uint64_t create(AdKind kind, std::string_view unit);
+  void requestLoad(std::uint64_t id, Ad& ad);
+  void startShow(std::uint64_t id, Ad& ad);
+  AdHandlerToken attachTo(std::uint64_t id, std::initializer_list<AdKind> kinds, AdEvent event, AdHandler handler);
+  void schedule(double due, RaisedEvent event);
+  static bool canHappen(const Ad& ad, AdEvent event);
+  void raiseAndDrain(std::vector<RaisedEvent> batch);
+  void deliver(const RaisedEvent& event);
+  void runGuarded(const std::function<void()>& call);
+  void trace(const std::string& line) const;
+
+  TraceFn trace_;
+  AdMode mode_;
+  std::function<void(std::string_view)> errorSink_;
+  double now_ = 0;
+  bool initialized_ = false;
+  bool draining_ = false;
+  std::uint64_t nextId_ = 1;
+  AdHandlerToken nextToken_ = 1;
+  std::uint64_t nextSeq_ = 0;
+  std::map<std::uint64_t, Ad> ads_;  // by id; never erased, so a handle always resolves the same way
+  std::map<std::pair<double, std::uint64_t>, RaisedEvent> due_;  // auto-mode events by (time, order)
+  AdHandoff handoff_;
+  NetworkThread thread_{handoff_};  // last: stops before the queue it writes to goes away
+};
+
+}  // namespace vk

@@ -1,0 +1,20 @@
+// The analytics operation as game code sees it: log an event by name, nothing else.
+//
+// The engine installs one analytics service per run, bound to its data directory; every event
+// becomes the trace line "analytics NAME" (and, with a data directory, a line of the log there).
+// Logging never throws and never stops the game; without a running engine it does nothing.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace vk {
+
+void logAnalyticsEvent(std::string_view name);
+
+// The service behind logAnalyticsEvent; tests may install their own `log` to record events.
+struct AnalyticsService {
+  std::function<void(std::string_view)> log;
+};
+
+}  // namespace vk

@@ -1,0 +1,43 @@
+// A weapon of the first-person kit: one per slot object below the weapon rig. It fires when it
+// receives the message "Fire", at most `rateOfFire` shots per second of the game clock and only
+// with a round in the magazine; the shot is a hit ray from the aim transform (the camera) along
+// its forward direction, `range` long, testing the layers of `hitMask`. An empty magazine starts
+// a reload of `reloadTime` seconds, after which the magazine is full again.
+//
+// `held` says whether the player owns the weapon; a weapon that is not held is never made current
+// (PlayerWeapons), but it fires like any other if something sends it "Fire".
+#pragma once
+
+#include <cstdint>
+
+#include "platform/engine/engine.h"
+
+namespace vk {
+
+class Weapon : public Component {
+ public:
+  bool held = true;
+  float range = 100;          // world units
+  uint32_t hitMask = 8193;    // layers 0 and 13
+  float rateOfFire = 5;       // shots per second
+  int magazine = 30;          // rounds per magazine
+  float reloadTime = 1.5f;    // seconds
+  float damage = 34;          // per hit, before the body part's multiplier
+  int ammo = -1;              // rounds left; -1 in a scene means a full magazine
+  int shotsFired = 0;
+  TransformRef aim;           // where shots start; the main camera when not set
+
+  void onStart();
+  void onUpdate();
+  void Fire();
+  bool reloading() const { return reloadEnds_ >= 0; }
+
+  static void describe(ClassBuilder<Weapon>& c);
+
+ private:
+  void startReload();
+  double nextShot_ = 0;
+  double reloadEnds_ = -1;
+};
+
+}  // namespace vk

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/engine_core.h"
+#include "platform/engine/scene_loader.h"
+#include "platform/engine_fixture.h"
+#include "zk/ZK_EventWithDelay.h"
+
+namespace {
+
+using ZK::Utils::ZK_EventWithDelay;
+
+// One object with a probe and delayed entries of 2, 0.5 and 1 s that report 0, 1 and 2 to it.
+struct ZkDelayTest : vktest::EngineTest {
+  ZK_EventWithDelay* delays = nullptr;
+  ZkDelayTest() {
+    auto r = vk::parseSceneText(R"({"name": "S", "objects": [{"name": "E", "components": [
+        {"type": "ProbeComponent", "label": "x"},
+        {"type": "ZK_EventWithDelay", "events": [
+          {"delay": 2, "onDoEvent": [{"object": "E", "component": "ProbeComponent", "method": "takesInt", "arg": 0}]},
+          {"delay": 0.5, "onDoEvent": [{"object": "E", "component": "ProbeComponent", "method": "takesInt", "arg": 1}]},
+          {"delay": 1, "onDoEvent": [{"object": "E", "component": "ProbeComponent", "method": "takesInt", "arg": 2}]}]}]},
+      {"name": "Empty", "components": [{"type": "ZK_EventWithDelay"}]}]})",
+                                "delays.json");
+    if (!std::holds_alternative<vk::SceneFile>(r)) throw std::runtime_error(std::get<std::string>(r));
+    engine.activate(std::get<vk::SceneFile>(r));
+    delays = vk::findObject("E")->findComponent<ZK_EventWithDelay>();
+    frames(1);
+    vktest::journal().clear();
+  }
+  // Runs frames for `seconds` of game time; returns what fired, with the game time of its frame
+  // measured from now.
+  std::vector<std::pair<std::string, double>> run(double seconds) {
+    std::vector<std::pair<std::string, double>> out;
+    double t0 = engine.gameTime();
+    for (int i = 0; i < 1000 && engine.gameTime() - t0 < seconds - 1e-9; ++i) {
+      double at = engine.gameTime() - t0;
+      size_t before = calls().size();
+      engine.runFrame();
+      auto c = calls();
+      for (size_t k = before; k < c.size(); ++k) out.push_back({c[k], std::round(at * 1000) / 1000});
+    }
+    vktest::journal().clear();
+    return out;
+  }
+  using Fired = std::vector<std::pair<std::string, double>>;
+};
+
+TEST_F(ZkDelayTest, EntriesFireInDelayOrderEachAfterItsOwnDelay) {
+  delays->DoEvents();
+  EXPECT_EQ(run(3), (Fired{{"x.int 1", 0.5}, {"x.int 2", 1}, {"x.int 0", 2}}));
+}
+
+TEST_F(ZkDelayTest, NothingIsMergedOrCancelled) {
+  delays->DoEvents();
+  run(0.3);
+  delays->DoEvents();
+  EXPECT_EQ(run(3), (Fired{{"x.int 1", 0.2}, {"x.int 1", 0.5}, {"x.int 2", 0.7}, {"x.int 2", 1},
+                           {"x.int 0", 1.7}, {"x.int 0", 2}}));
+}
+
+TEST_F(ZkDelayTest, DoEventStartsOneEntryAndIgnoresIndicesOutside) {
+  delays->DoEvent(2);
+  delays->DoEvent(3);   // the number of entries
+  delays->DoEvent(-1);  // a caller error: nothing happens
+  EXPECT_EQ(run(3), (Fired{{"x.int 2", 1}}));
+  ZK_EventWithDelay& empty = *vk::findObject("Empty")->findComponent<ZK_EventWithDelay>();
+  empty.DoEvents();
+  empty.DoEvent(0);
+  EXPECT_TRUE(run(3).empty());
+}
+
+TEST_F(ZkDelayTest, ATimeScaleOfZeroHoldsEveryPendingEntry) {
+  delays->DoEvents();
+  run(0.3);
+  engine.setTimeScale(0);
+  for (int i = 0; i < 100; ++i) engine.runFrame();
+  EXPECT_TRUE(calls().empty());
+  engine.setTimeScale(1);
+  EXPECT_EQ(run(3), (Fired{{"x.int 1", 0.2}, {"x.int 2", 0.7}, {"x.int 0", 1.7}}));
+}
+
+TEST_F(ZkDelayTest, TheDelayIsReadAtTheCallAndTheEventWhenTheWaitEnds) {
+  delays->DoEvent(1);
+  delays->DoEvent(2);
+  run(0.2);
+  delays->events[1].delay = 0.1f;                         // too late to shorten this wait
+  delays->events[1].onDoEvent.listeners.at(0).fixed.i = 7;  // rewired while waiting
+  delays->events.resize(2);                                 // entry 2 is gone: its wait fires nothing
+  EXPECT_EQ(run(3), (Fired{{"x.int 7", 0.3}}));
+}
+
+TEST_F(ZkDelayTest, PendingEntriesEndWithTheirComponent) {
+  delays->DoEvents();
+  run(0.6);
+  vk::destroy(*delays);
+  EXPECT_TRUE(run(3).empty());
+}
+
+}  // namespace
