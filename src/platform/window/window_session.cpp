@@ -470,13 +470,15 @@ const bool kRegistered = [] {
     Frame f = lastFrame(ctx, "expect-drawn");
     UiScale ui = UiScale::forWindow(f.width, f.height);
     Rect box = ui.toScreen(rect->x, rect->y, rect->width, rect->height);
+    // A translucent panel shows what is behind it in proportion.
+    int tolerance = 6 + int((1 - std::clamp(image->alpha, 0.0f, 1.0f)) * 255);
     int hits = 0, total = 0;
     for (int i = 0; i < 7; ++i)
       for (int j = 0; j < 7; ++j) {
         int x = int(box.x + box.width * (float(i) + 0.5f) / 7), y = int(box.y + box.height * (float(j) + 0.5f) / 7);
         if (x < 0 || y < 0 || x >= f.width || y >= f.height) continue;
         ++total;
-        hits += f.near(x, y, image->color, 6);
+        hits += f.near(x, y, image->color, tolerance);
       }
     if (total == 0 || hits * 3 < total)
       throw ExpectationFailed(w[1].text + " is not on screen: " + std::to_string(hits) + " of " + std::to_string(total) +
