@@ -16,6 +16,7 @@
 #include "platform/window/png.h"
 #include "platform/window/scene_view.h"
 #include "platform/window/settings.h"
+#include "platform/window/sound_watch.h"
 #include "platform/window/window.h"
 #include "platform/window/window_overlays.h"
 
@@ -87,6 +88,7 @@ struct Session {
   bool lookMode = false;
   SceneView view;
   AdOverlay ads;
+  SoundWatch sounds;
   std::map<int, ComponentId> pointerButtons;  // which button each pointer went down on
   std::map<int, int> pointerPads;             // pointer -> 1 move pad, 2 look pad
   std::vector<ComponentId> clicks;            // pressed at the next hand-off
@@ -250,6 +252,7 @@ struct Session {
   void draw() {
     Engine& e = *engine;
     if (audio) audio->setMasterVolume(e.volume());
+    sounds.update(e, [](SoundCue c, float gain) { playSound(c, gain); });
     if (scripted) {
       window->pollEvents(input);  // keep the window alive; the script is the only input
       handleInput();
