@@ -9,6 +9,7 @@
 #include "platform/engine/engine_core.h"
 #include "platform/kit/enemy.h"
 #include "platform/kit/fps_player.h"
+#include "platform/tactical/soldier.h"
 
 namespace {
 
@@ -38,7 +39,10 @@ void GameplayWholeLevel(benchmark::State& state) {
     while (engine.realTime() < 1.0) engine.runFrame();
     gm = GameManager::instance.get();
     for (vk::ObjRef o : gm->enemies)
-      if (o && o->activeInHierarchy()) o->getComponent<vk::EnemyCharacter>().kill();
+      if (o && o->activeInHierarchy()) {
+        if (auto* e = o->findComponent<vk::EnemyCharacter>()) e->kill();
+        if (auto* s = o->findComponent<vk::Soldier>()) s->kill();
+      }
     int guard = 0;
     while (!gm->levelCompleteMenu->activeSelf() && ++guard < 100000) engine.runFrame();
     if (!gm->levelCompleteMenu->activeSelf()) return state.SkipWithError("the level never completed");

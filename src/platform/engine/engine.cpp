@@ -239,21 +239,31 @@ void Engine::updateRunnable(Component& c) {
 }
 
 void Engine::refreshActive(GameObject& obj, bool parentActive) {
-  bool now = parentActive && obj.activeSelf_ && !obj.destroyed_;
-  if (now == obj.activeInHierarchy_) return;
-  obj.activeInHierarchy_ = now;
-  // Copy: call-backs may add components or children.
-  std::vector<ComponentId> comps = obj.components_;
-  for (ComponentId id : comps) {
-    Component* c = component(id);
-    if (!c) continue;
-    const ClassInfo& cls = *registeredClasses()[id.classIndex];
-    if (now) componentBecameLive(*c, cls);
-    else componentLeftLive(*c, cls);
+  // First the whole subtree takes its new state, then the call-backs run depth first, so that a
+  // component's onCreate/onEnable already finds the objects below it active.
+  std::vector<ObjectId> changed;
+  std::function<void(GameObject&, bool)> mark = [&](GameObject& o, bool parentOn) {
+    bool now = parentOn && o.activeSelf_ && !o.destroyed_;
+    if (now == o.activeInHierarchy_) return;
+    o.activeInHierarchy_ = now;
+    changed.push_back(o.id_);
+    for (ObjectId k : o.children_)
+      if (GameObject* child = object(k)) mark(*child, now);
+  };
+  mark(obj, parentActive);
+  for (ObjectId id : changed) {
+    GameObject* o = object(id);
+    if (!o) continue;
+    bool now = o->activeInHierarchy_;  // a call-back may have changed it again meanwhile
+    std::vector<ComponentId> comps = o->components_;  // call-backs may add components
+    for (ComponentId cid : comps) {
+      Component* c = component(cid);
+      if (!c) continue;
+      const ClassInfo& cls = *registeredClasses()[cid.classIndex];
+      if (now) componentBecameLive(*c, cls);
+      else componentLeftLive(*c, cls);
+    }
   }
-  std::vector<ObjectId> kids = obj.children_;
-  for (ObjectId k : kids)
-    if (GameObject* child = object(k)) refreshActive(*child, obj.activeInHierarchy_);
 }
 
 void Engine::setActive(GameObject& obj, bool active) {

@@ -7,6 +7,7 @@
 #include "platform/kit/fps_player.h"
 #include "platform/kit/hit_ray.h"
 #include "platform/kit/slow_motion.h"
+#include "platform/tactical/hit_box.h"
 
 namespace vk {
 
@@ -135,6 +136,10 @@ void BodyPartDamage::describe(ClassBuilder<BodyPartDamage>& c) {
 bool dealDamage(GameObject& hit, float amount) {
   if (BodyPartDamage* part = hit.findComponent<BodyPartDamage>()) {
     part->applyDamage(amount);
+    return true;
+  }
+  if (HitBox* box = hit.findComponent<HitBox>()) {  // a tactical soldier's body
+    box->applyDamage(amount);
     return true;
   }
   if (EnemyCharacter* e = hit.findComponent<EnemyCharacter>()) {

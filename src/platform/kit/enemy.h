@@ -70,7 +70,8 @@ class BodyPartDamage : public Component {
   static void describe(ClassBuilder<BodyPartDamage>& c);
 };
 
-// Deals damage to whatever a shot hit: a body part, else an enemy character, else the player.
+// Deals damage to whatever a shot hit: a body part, else a tactical hit box, else an enemy
+// character, else the player.
 // Returns true when the hit object can take damage.
 bool dealDamage(GameObject& hit, float amount);
 

@@ -9,6 +9,7 @@
 #include "platform/driver/driver.h"
 #include "platform/kit/enemy.h"
 #include "platform/kit/fps_player.h"
+#include "platform/tactical/soldier.h"
 
 namespace vk {
 
@@ -25,8 +26,30 @@ std::vector<GameObject*> listedEnemies(Engine& e) {
   return out;
 }
 
-// The enemy character of GameManager.enemies[INDEX]; script errors name what is wrong.
-EnemyCharacter& enemyAt(DriverContext& ctx, const std::vector<Word>& w, const char* cmd) {
+// A listed enemy is either the kit's own character or a tactical soldier; commands treat both alike.
+struct EnemyTarget {
+  Component* c = nullptr;
+  bool dead() const {
+    if (auto* e = dynamic_cast<EnemyCharacter*>(c)) return e->dead;
+    return static_cast<Soldier*>(c)->dead;
+  }
+  float eyeHeight() const {
+    if (auto* e = dynamic_cast<EnemyCharacter*>(c)) return e->eyeHeight;
+    return static_cast<Soldier*>(c)->eyeHeight;
+  }
+  void kill() const {
+    if (auto* e = dynamic_cast<EnemyCharacter*>(c)) e->kill();
+    else static_cast<Soldier*>(c)->kill();
+  }
+};
+EnemyTarget targetOn(GameObject& o) {
+  if (auto* e = o.findComponent<EnemyCharacter>()) return {e};
+  if (auto* s = o.findComponent<Soldier>()) return {s};
+  return {};
+}
+
+// The enemy of GameManager.enemies[INDEX]; script errors name what is wrong.
+EnemyTarget enemyAt(DriverContext& ctx, const std::vector<Word>& w, const char* cmd) {
   if (w.size() != 2) throw ScriptError(std::string("usage: ") + cmd + " INDEX");
   char* end = nullptr;
   long i = std::strtol(w[1].text.c_str(), &end, 10);
@@ -37,13 +60,13 @@ EnemyCharacter& enemyAt(DriverContext& ctx, const std::vector<Word>& w, const ch
     throw ScriptError("enemy " + std::to_string(i) + " is beyond GameManager.enemies (" + std::to_string(list.size()) + " entries)");
   GameObject* o = list[size_t(i)];
   if (!o) throw ScriptError("GameManager.enemies[" + std::to_string(i) + "] refers to no object");
-  EnemyCharacter* enemy = o->findComponent<EnemyCharacter>();
-  if (!enemy) throw ScriptError(o->path() + " has no EnemyCharacter");
-  return *enemy;
+  EnemyTarget enemy = targetOn(*o);
+  if (!enemy.c) throw ScriptError(o->path() + " has no EnemyCharacter or Soldier");
+  return enemy;
 }
 
 void kill(DriverContext& ctx, const std::vector<Word>& w) {
-  EnemyCharacter& enemy = enemyAt(ctx, w, "kill");
+  EnemyTarget enemy = enemyAt(ctx, w, "kill");
   ctx.engine.runHandler("kill", [&] { enemy.kill(); });
 }
 
@@ -53,14 +76,14 @@ void killAll(DriverContext& ctx, const std::vector<Word>& w) {
   std::vector<ComponentId> targets;
   auto add = [&](GameObject* o) {
     if (!o || !o->activeInHierarchy()) return;
-    if (EnemyCharacter* enemy = o->findComponent<EnemyCharacter>())
+    if (Component* enemy = targetOn(*o).c)
       if (std::find(targets.begin(), targets.end(), enemy->id()) == targets.end()) targets.push_back(enemy->id());
   };
   for (GameObject* o : listedEnemies(ctx.engine)) add(o);
   ctx.engine.forEachObject([&](GameObject& o) { add(&o); });
   for (ComponentId id : targets)
-    if (auto* enemy = static_cast<EnemyCharacter*>(ctx.engine.component(id)))
-      ctx.engine.runHandler("kill-all", [&] { enemy->kill(); });
+    if (Component* enemy = ctx.engine.component(id))
+      ctx.engine.runHandler("kill-all", [&] { EnemyTarget{enemy}.kill(); });
 }
 
 void die(DriverContext& ctx, const std::vector<Word>& w) {
@@ -81,14 +104,14 @@ void aimCamera(Engine& e) {
   AimState* aim = e.service<AimState>();
   FpsPlayer* p = FpsPlayer::instance.get();
   if (!aim || !p) return;
-  auto* enemy = static_cast<EnemyCharacter*>(e.component(aim->enemy));
-  if (!enemy || enemy->dead) {
+  EnemyTarget enemy{e.component(aim->enemy)};
+  if (!enemy.c || enemy.dead()) {
     aim->enemy = {};
     return;
   }
   GameObject* cam = p->cameraObject.get();
   Transform& from = cam ? cam->transform() : p->transform();
-  Vec3 d = enemy->transform().position() + Vec3{0, enemy->eyeHeight * 0.75f, 0} - from.position();
+  Vec3 d = enemy.c->transform().position() + Vec3{0, enemy.eyeHeight() * 0.75f, 0} - from.position();
   float flat = std::sqrt(d.x * d.x + d.z * d.z);
   if (flat < 1e-5f && std::abs(d.y) < 1e-5f) return;
   float yaw = std::atan2(d.x, d.z) * kRadToDeg;
@@ -97,12 +120,12 @@ void aimCamera(Engine& e) {
 }
 
 void aim(DriverContext& ctx, const std::vector<Word>& w) {
-  EnemyCharacter* enemy = &enemyAt(ctx, w, "aim");
+  EnemyTarget enemy = enemyAt(ctx, w, "aim");
   if (!FpsPlayer::instance) throw ScriptError("aim: there is no live player (FpsPlayer)");
   Engine& e = ctx.engine;
   AimState* state = e.service<AimState>();
   if (!state) state = &e.installService(std::make_shared<AimState>());
-  state->enemy = enemy->id();
+  state->enemy = enemy.c->id();
   if (!state->hooked) {
     state->hooked = true;
     e.addPhaseHook(Phase::Physics, [&e] { aimCamera(e); });
