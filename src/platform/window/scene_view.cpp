@@ -7,12 +7,14 @@
 #include "platform/media/debug_draw.h"
 #include "platform/media/shape_renderer.h"
 #include "platform/physics/physics.h"
+#include "platform/tactical/animator.h"
 #include "platform/ui/ui.h"
 
 namespace vk {
 namespace {
 
 constexpr float kRefWidth = 1280, kRefHeight = 720;
+constexpr float kDuckHeight = 0.6f;  // share of its height a ducking character keeps
 
 Rgba rgba(Vec3 c, float a = 1) { return {c.x, c.y, c.z, a}; }
 
@@ -86,9 +88,10 @@ Vec3 layerColor(int layer) {
   return {ch(0), ch(4), ch(2)};
 }
 
-void drawColliders(Engine& engine, Renderer& r, GameObject& obj) {
+void drawColliders(Engine& engine, Renderer& r, GameObject& obj, const Mat4* pose) {
   Transform& t = obj.transform();
   Mat4 world = trsMatrix(t.position(), t.rotation(), t.lossyScale());
+  if (pose) world = *pose * world;
   Rgba color = rgba(layerColor(obj.layer()));
   for (ComponentId id : obj.components()) {
     auto* c = dynamic_cast<Collider*>(engine.component(id));
@@ -161,15 +164,37 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
   if (cam)
     for (Transform* t = &cam->transform(); t; t = t->parent()) viewer.push_back(t->gameObject().id());
 
+  // A character whose animator says "Cover" ducks: its body is drawn squashed towards its feet.
+  std::vector<std::pair<ObjectId, Mat4>> ducking;
+  engine.forEachObject([&](GameObject& obj) {
+    if (!obj.activeInHierarchy()) return;
+    if (auto* a = liveOn<Animator>(engine, obj); a && a->getBool("Cover")) {
+      Transform& body = a->bodyTransform();
+      Vec3 base = body.position();
+      Mat4 squash = trsMatrix(base, {}, {1, kDuckHeight, 1}) * trsMatrix(-base, {}, Vec3::one());
+      ducking.push_back({body.gameObject().id(), squash});
+    }
+  });
+  auto poseOf = [&](GameObject& obj) -> const Mat4* {
+    if (ducking.empty()) return nullptr;
+    for (Transform* t = &obj.transform(); t; t = t->parent())
+      for (auto& [id, m] : ducking)
+        if (id == t->gameObject().id()) return &m;
+    return nullptr;
+  };
+
   std::vector<std::pair<Canvas*, GameObject*>> canvases;
   engine.forEachObject([&](GameObject& obj) {
     if (!obj.activeInHierarchy()) return;
     if (cam) {
       Transform& t = obj.transform();
-      if (auto* s = liveOn<ShapeRenderer>(engine, obj))
-        r.drawShape(shapeOf(s->shape), trsMatrix(t.position(), t.rotation(), t.lossyScale()), rgba(s->color, s->alpha));
-      else if (std::find(viewer.begin(), viewer.end(), obj.id()) == viewer.end())
-        drawColliders(engine, r, obj);
+      const Mat4* pose = poseOf(obj);
+      if (auto* s = liveOn<ShapeRenderer>(engine, obj)) {
+        Mat4 m = trsMatrix(t.position(), t.rotation(), t.lossyScale());
+        r.drawShape(shapeOf(s->shape), pose ? *pose * m : m, rgba(s->color, s->alpha));
+      } else if (std::find(viewer.begin(), viewer.end(), obj.id()) == viewer.end()) {
+        drawColliders(engine, r, obj, pose);
+      }
     }
     if (auto* c = liveOn<Canvas>(engine, obj)) canvases.push_back({c, &obj});
   });

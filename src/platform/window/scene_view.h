@@ -3,7 +3,8 @@
 // Generic by design: it draws components, never particular scenes. Every enabled ShapeRenderer
 // on an active object is a lit shape; an object without one shows its solid colliders (grey on
 // layer 0, a hue per other layer), except the camera's own object and its parents, so a scene
-// built for physics is visible as it stands; every active Canvas draws the UI elements below it in
+// built for physics is visible as it stands; a character whose Animator has "Cover" set is
+// drawn ducked (squashed towards its feet); every active Canvas draws the UI elements below it in
 // hierarchy order (an Image is a filled rectangle, a Text a label, a Button without an Image a
 // plain grey key) on the 1280 x 720 reference screen, scaled uniformly to the window and
 // centred. Canvases go in sortingOrder (then load order); one in camera mode with a live camera

@@ -255,3 +255,31 @@ TEST_F(SceneViewTest, SolidCollidersShowWhereNoShapeIsGivenButNeverAroundTheView
 
 }  // namespace
 #endif
+
+#if VARNOK_HAS_WINDOW
+#include "platform/tactical/animator.h"
+
+namespace {
+
+TEST_F(SceneViewTest, ACharacterInCoverIsDrawnDucked) {
+  load(R"({"name": "K", "objects": [
+      {"name": "Eye", "tag": "MainCamera", "position": [0, 1, -5], "components": [{"type": "Camera", "background": [0, 0, 0]}]},
+      {"name": "Soldier", "components": [{"type": "Animator", "body": "Soldier/Body"}],
+       "children": [{"name": "Body", "children": [
+         {"name": "Torso", "position": [0, 1, 0], "scale": [0.6, 2, 0.4],
+          "components": [{"type": "ShapeRenderer", "color": [0.9, 0.9, 0.9]}]}]}]}]})");
+  // The head of a standing soldier (1.8 up, 5 ahead) is about 100 px above the centre.
+  auto headShows = [&] {
+    vk::drawScene(engine, *gpu, 1280, 720, {});
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(gpu->readPixels(px, w, h));
+    return px[size_t((255 * w + 640) * 4)] > 100;
+  };
+  EXPECT_TRUE(headShows());
+  vk::findObject("Soldier")->getComponent<vk::Animator>().setBool("Cover", true);
+  EXPECT_FALSE(headShows()) << "ducked: the top of the body is lower";
+}
+
+}  // namespace
+#endif
