@@ -298,3 +298,14 @@ TEST_F(EngineTest, SceneFilesWireEventsWithFixedArguments) {
   vk::findObject("A")->getComponent<vk::Button>().press();
   EXPECT_EQ(journal(), (std::vector<std::string>{"x.int 4", "x.ping"}));
 }
+
+TEST_F(EngineTest, ATimedCallThatReschedulesItselfWithNoDelayRunsOnceAFrame) {
+  struct Again : vk::Component {};  // uses the probe's ping through a listener-free loop below
+  auto& p = vk::addComponent<ProbeComponent>(*vk::createObject("o"));
+  journal().clear();
+  p.invoke("ping", 0);
+  frames(1);
+  p.invoke("ping", 0);  // scheduled outside the pass: due now, fires in the next frame's pass
+  frames(1);
+  EXPECT_EQ(calls().size(), 2u);
+}

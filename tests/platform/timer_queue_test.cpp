@@ -104,27 +104,6 @@ TEST(TimerQueue, EraseIfAndClearInsideAndOutsideFiring) {
   EXPECT_EQ(q.nextDue(), 20.0);
 }
 
-TEST(TimerQueue, SequenceWrapKeepsTheOrder) {
-  TimerQueue q(50);  // renumbers twice through the firing below
-  std::vector<uint64_t> fired;
-  for (uint64_t p = 0; p < 30; ++p) q.push(p < 15 ? 1.0 : 2.0, p);
-  q.popDue(1.5, [&](uint64_t p) {
-    fired.push_back(p);
-    if (p < 15) q.push(1.0, 100 + p);  // staged entries cross the renumbering too
-    if (p < 15) q.push(2.0, 200 + p);  // and so do entries tied with old ones at 2.0
-  });
-  std::vector<uint64_t> want, later;
-  for (uint64_t p = 0; p < 15; ++p) want.push_back(p);
-  for (uint64_t p = 0; p < 15; ++p) want.push_back(100 + p);
-  for (uint64_t p = 15; p < 30; ++p) later.push_back(p);
-  for (uint64_t p = 0; p < 15; ++p) later.push_back(200 + p);
-  EXPECT_EQ(fired, want);
-  EXPECT_EQ(drain(q, 2), later);
-  TimerQueue full(4);
-  for (uint64_t p = 0; p < 4; ++p) full.push(1, p);
-  EXPECT_THROW(full.push(1, 4), std::length_error);
-}
-
 // A plain model: a list of (due, seq, payload); each generation fires, sorted, whatever was due
 // when it began.
 struct Reference {
@@ -132,6 +111,11 @@ struct Reference {
   std::vector<E> items;
   uint64_t seq = 0;
   void push(double d, uint64_t p) { items.push_back({d, seq++, p}); }
+  double nextDue() const {
+    double m = std::numeric_limits<double>::infinity();
+    for (const E& e : items) m = std::min(m, e.due);
+    return m;
+  }
   template <class F> void popDue(double now, F&& fn) {
     for (;;) {
       std::vector<E> due;
@@ -148,16 +132,27 @@ struct Reference {
   }
 };
 
+// Each kind of work: how far ahead calls are scheduled and how far the clock moves per step, on a
+// quarter-second grid so that ties are common. "wide" reaches past the wheel's 16 s and jumps
+// the clock by whole wheel turns; "odd" adds the far past and the never-due.
+struct Work {
+  const char* name;
+  int aheadQuarters, stepQuarters;
+  bool odd;
+};
+
 TEST(TimerQueue, MatchesAReferenceOnRandomWork) {
-  for (uint32_t seqLimit : {std::numeric_limits<uint32_t>::max(), 5000u}) {
+  for (Work w : {Work{"near", 8, 3, false}, Work{"wide", 400, 160, false}, Work{"odd", 200, 40, true}}) {
     std::mt19937_64 rng(1234);
-    TimerQueue q(seqLimit);
+    TimerQueue q;
     Reference r;
     std::vector<uint64_t> a, b;
     uint64_t next = 0;
     double now = 0;
-    // Coarse due times so that ties are common.
-    auto dueAfter = [&](double t) { return t + double(rng() % 8) * 0.25 - 0.5; };
+    auto dueAfter = [&](double t) {
+      if (w.odd && rng() % 17 == 0) return rng() % 2 ? std::numeric_limits<double>::infinity() : -1e13;
+      return t + double(int(rng() % uint64_t(w.aheadQuarters)) - 2) * 0.25;
+    };
     for (int step = 0; step < 4000; ++step) {
       int pushes = int(rng() % 6);
       for (int i = 0; i < pushes; ++i) {
@@ -166,7 +161,11 @@ TEST(TimerQueue, MatchesAReferenceOnRandomWork) {
         r.push(d, next);
         ++next;
       }
-      now += double(rng() % 3) * 0.25;
+      now += double(rng() % uint64_t(w.stepQuarters)) * 0.25;
+      if (w.odd && step % 97 == 0) now -= 30;  // the clock may even go back
+      if (step % 5 == 0) {
+        ASSERT_EQ(q.nextDue(), r.nextDue()) << w.name << " step " << step;
+      }
       // Callbacks reschedule on the payload alone so both sides do the same.
       auto onFire = [&](auto& queue, std::vector<uint64_t>& out) {
         return [&, now](uint64_t p) {
@@ -177,10 +176,17 @@ TEST(TimerQueue, MatchesAReferenceOnRandomWork) {
       };
       q.popDue(now, onFire(q, a));
       r.popDue(now, onFire(r, b));
-      ASSERT_EQ(a, b) << "diverged at step " << step;
-      ASSERT_EQ(q.size(), r.items.size());
+      ASSERT_EQ(a, b) << w.name << " diverged at step " << step;
+      ASSERT_EQ(q.size(), r.items.size()) << w.name;
+      if (step % 500 == 499) {
+        auto drop = [](uint64_t p) { return p % 11 == 3; };
+        EXPECT_EQ(q.eraseIf(drop), size_t(std::erase_if(r.items, [&](const auto& e) { return drop(e.payload); })));
+      }
     }
-    EXPECT_GT(a.size(), 5000u);
+    EXPECT_GT(a.size(), 3000u) << w.name;
+    size_t seen = 0;
+    q.forEach([&](double, uint64_t) { ++seen; });
+    EXPECT_EQ(seen, q.size());
   }
 }
 

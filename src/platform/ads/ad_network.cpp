@@ -45,6 +45,8 @@ AdNetwork::AdNetwork(TraceFn trace, AdMode mode) : trace_(std::move(trace)), mod
   errorSink_ = [this](std::string_view what) { this->trace("error " + std::string(what)); };
 }
 
+double AdNetwork::now() const { return clock_ ? std::max(now_, clock_()) : now_; }
+
 void AdNetwork::trace(const std::string& line) const {
   if (trace_) trace_(line);
 }
@@ -78,8 +80,8 @@ void AdNetwork::schedule(double due, RaisedEvent event) { due_.emplace(std::pair
 
 void AdNetwork::requestLoad(std::uint64_t id, Ad& ad) {
   ad.state = State::Requested;
-  if (mode_ == AdMode::Auto) schedule(now_ + kLoadDelay, {id, AdEvent::Loaded, {}, 0});
-  if (mode_ == AdMode::None) schedule(now_, {id, AdEvent::FailedToLoad, kNoFill, 0});
+  if (mode_ == AdMode::Auto) schedule(now() + kLoadDelay, {id, AdEvent::Loaded, {}, 0});
+  if (mode_ == AdMode::None) schedule(now(), {id, AdEvent::FailedToLoad, kNoFill, 0});
 }
 
 void AdNetwork::startShow(std::uint64_t id, Ad& ad) {
@@ -88,10 +90,10 @@ void AdNetwork::startShow(std::uint64_t id, Ad& ad) {
   ad.opened = ad.earned = ad.left = ad.paid = false;
   if (mode_ != AdMode::Auto) return;
   if (ad.kind == AdKind::Interstitial) {
-    schedule(now_ + kInterstitialClose, {id, AdEvent::Closed, {}, ad.showSerial});
+    schedule(now() + kInterstitialClose, {id, AdEvent::Closed, {}, ad.showSerial});
   } else {
-    schedule(now_ + kRewardedEarn, {id, AdEvent::EarnedReward, {}, ad.showSerial});
-    schedule(now_ + kRewardedEarn, {id, AdEvent::Closed, {}, ad.showSerial});
+    schedule(now() + kRewardedEarn, {id, AdEvent::EarnedReward, {}, ad.showSerial});
+    schedule(now() + kRewardedEarn, {id, AdEvent::Closed, {}, ad.showSerial});
   }
 }
 

@@ -9,10 +9,11 @@
 // - Everything here runs on the main thread. Events are raised on the network's own thread into a
 //   hand-off queue and handlers run only when the main thread drains it (in `pump` or `report`),
 //   in the order the events were raised; `ads.event` trace lines are written just before.
-// - Timing is measured on the unscaled clock given to `pump`, so the same frames give the same
-//   events. Auto mode: loads succeed 1 s after the request, an interstitial closes 3 s after its
-//   show, a rewarded advert or rewarded interstitial earns 5 s after its show and closes right
-//   after. None mode: every load fails with "No fill" at the next pump. Manual: only `report`.
+// - Timing is measured on the unscaled clock (the one given to `pump`, and `setClock` for the
+//   moment of a request), so the same frames give the same events. Auto mode: loads succeed 1 s
+//   after the request, an interstitial closes 3 s after its show, a rewarded advert or rewarded
+//   interstitial earns 5 s after its show and closes right after. None mode: every load fails
+//   with "No fill" at the next pump. Manual: only `report`.
 // - An event is delivered only if the advert is still in a state where it can happen; one that
 //   became stale on the way (a scripted close before the timed one) is dropped silently.
 // - Handles are never reused. Calls with a handle the network never gave out, or on a destroyed
@@ -107,6 +108,10 @@ class AdNetwork {
   std::optional<FullScreenAd> fullScreen() const;     // the advert covering the screen, if any
   bool initialized() const { return initialized_; }
 
+  // The unscaled clock at the moment of a call (the engine's, also between frames), so delays run
+  // from the request as the trace stamps it; without one, from the last pump.
+  void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+
   // Where an error escaping a handler goes (default: an "error TEXT" trace line); the remaining
   // handlers and events still run.
   void setErrorSink(std::function<void(std::string_view)> sink) { errorSink_ = std::move(sink); }
@@ -146,11 +151,13 @@ class AdNetwork {
   void deliver(const RaisedEvent& event);
   void runGuarded(const std::function<void()>& call);
   void trace(const std::string& line) const;
+  double now() const;
 
   TraceFn trace_;
   AdMode mode_;
   std::function<void(std::string_view)> errorSink_;
-  double now_ = 0;
+  std::function<double()> clock_;
+  double now_ = 0;  // the last pump's clock
   bool initialized_ = false;
   bool draining_ = false;
   std::uint64_t nextId_ = 1;

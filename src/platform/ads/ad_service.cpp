@@ -12,6 +12,7 @@ namespace {
 void install(Engine& engine) {
   const std::optional<AdMode> mode = parseAdMode(engine.options().adsMode);
   auto net = std::make_shared<AdNetwork>(engine.traceFn(), mode.value_or(AdMode::Auto));
+  net->setClock([&engine] { return engine.realTime(); });
   net->setErrorSink([&engine](std::string_view what) { engine.reportError("ad network", what); });
   AdNetwork& ref = engine.installService(std::move(net));
   engine.addPhaseHook(Phase::HandOff, [&engine, &ref] { ref.pump(engine.realTime()); });

@@ -1,31 +1,33 @@
 // A min-queue of timed calls: each entry is a due time and an opaque payload, and entries fire in
 // (due time, insertion order). Two calls due at the same moment fire in the order they were
-// scheduled; that order is part of the game's determinism, so it never depends on the heap's shape.
+// scheduled; that order is part of the game's determinism, so it never depends on how entries are
+// stored.
 //
-// Layout: a 4-ary implicit heap of 16-byte entries (an order-preserving integer form of the due
-// time, a 32-bit insertion sequence, a slot of the payload table). The array is 64-byte aligned and
-// shifted by three entries so that the four children of a node fill exactly one cache line. A pop
-// walks the hole down to a leaf choosing the earliest child without branching, prefetching the
-// grandchildren's line a level ahead, then sifts the last entry up from there (it is usually a
-// late one, so that walk is short). Payloads live beside the heap in a slot table with a free
-// list, so moving entries never moves them; the next payload to fire is prefetched after a pop.
-// At 100,000 pending this is about 0.6 of the time of std::priority_queue (see the README).
+// Layout: a timing wheel in front of two small heaps. Time is cut into buckets of 1/64 s. Entries
+// of the buckets up to the current one (`cur_`) wait in `ready_`, a heap ordered by (due, sequence);
+// entries of the next kWheel - 1 buckets are appended, unsorted, to their slot of the wheel; later
+// ones wait in `far_`, a heap. When the ready heap runs dry and time has reached the next
+// non-empty bucket, that bucket becomes the ready heap (one heapify), and far entries that came
+// within the wheel's reach move in. So scheduling is an append, firing pops a heap of one bucket's
+// entries that stays in the first-level cache, and the order is exact: buckets only decide when an
+// entry joins the heap, never its place in it.
 //
 // Invariants:
-//  - heap_[i] is no later than any of its children heap_[4i+1..4i+4] under (key, seq);
-//  - every pending payload sits in exactly one slot, named by exactly one entry;
-//  - sequences are strictly increasing in push order; when they would overflow 32 bits, pending
-//    entries are renumbered 0..n-1 in their old order, which keeps every comparison the same;
+//  - every entry in ready_ has bucket <= cur_; every wheel entry has bucket in (cur_, cur_ + kWheel)
+//    and sits in slot bucket % kWheel; every far entry has bucket >= cur_ + kWheel;
+//  - buckets grow with the due time, so each ready entry is due no later than any wheel or far one;
+//  - sequences are 64-bit and strictly increasing in push order (they never wrap in practice);
 //  - while popDue runs, calls pushed with a due time <= now wait in staged_ (their own generation)
 //    and fire after every call that was already due, still in (due, sequence) order.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -34,124 +36,123 @@ namespace vk {
 
 class TimerQueue {
  public:
-  // `sequenceLimit` is where sequences are renumbered; only tests lower it, to reach the wrap.
-  explicit TimerQueue(uint32_t sequenceLimit = std::numeric_limits<uint32_t>::max())
-      : seqLimit_(sequenceLimit < 1 ? 1 : sequenceLimit) {}
-
   // Schedules `payload` at `due` (any time, past ones fire at the next popDue). A NaN due time
   // has no place in the order and is refused with std::invalid_argument.
   void push(double due, uint64_t payload) {
     if (std::isnan(due)) throw std::invalid_argument("TimerQueue::push: due time is NaN");
-    if (nextSeq_ >= seqLimit_) renumber();
-    Entry e{keyOf(due), nextSeq_++, takeSlot(payload)};
+    Entry e{keyOf(due), nextSeq_++, payload};
     if (popping_ && due <= popNow_) {
       staged_.push_back(e);
     } else {
-      heap_.push_back(e);
-      siftUp(heap_.size() - 1);
+      insert(e, bucketOf(due));
     }
   }
 
-  bool empty() const { return heap_.empty() && staged_.empty(); }
-  size_t size() const { return heap_.size() + staged_.size(); }
+  bool empty() const { return size() == 0; }
+  size_t size() const { return ready_.size() + wheelCount_ + far_.size() + staged_.size(); }
 
   // The earliest due time, +infinity when nothing is pending.
   double nextDue() const {
-    double d = heap_.empty() ? std::numeric_limits<double>::infinity() : timeOf(heap_[0].key);
-    for (const Entry& e : staged_) d = std::min(d, timeOf(e.key));
-    return d;
+    uint64_t k = std::numeric_limits<uint64_t>::max();
+    bool any = false;
+    auto see = [&](const Entry& e) {
+      if (!any || e.key < k) k = e.key;
+      any = true;
+    };
+    for (const Entry& e : staged_) see(e);
+    if (!ready_.empty()) {
+      see(ready_.front());
+    } else if (wheelCount_ > 0) {
+      for (int64_t b = cur_ + 1;; ++b) {
+        const auto& slot = wheel_[size_t(b) & kMask];
+        if (slot.empty()) continue;
+        for (const Entry& e : slot) see(e);
+        break;
+      }
+    } else if (!far_.empty()) {
+      see(far_.front());
+    }
+    return any ? timeOf(k) : std::numeric_limits<double>::infinity();
   }
 
   // Pops every entry with due <= now, in order, calling fn(payload). Entries that fn pushes with a
   // due time <= now fire in the same call after the ones already due (still in due/seq order); a
   // call that keeps rescheduling itself at or before `now` therefore never lets popDue return.
-  // If fn throws, the entry it was given is gone and everything else stays pending.
+  // If fn throws, the entry it was given is gone and everything else stays pending. A NaN `now`
+  // is no moment at all and fires nothing; calling popDue from inside fn is refused.
   template <class F>
   void popDue(double now, F&& fn) {
     if (popping_) throw std::logic_error("TimerQueue::popDue called from inside its own callback");
+    if (std::isnan(now)) return;
     popping_ = true;
     popNow_ = now;
     PopGuard guard{*this};
     const uint64_t limit = keyOf(now);
+    const int64_t lastBucket = bucketOf(now);
     for (;;) {
-      while (!heap_.empty() && heap_[0].key <= limit) fn(popTop());
+      for (;;) {
+        while (!ready_.empty() && ready_.front().key <= limit) fn(popReady());
+        if (!ready_.empty() || !loadNext(lastBucket)) break;
+      }
       if (staged_.empty()) break;
       mergeStaged();  // the next generation: calls pushed due while the last one fired
     }
   }
 
   // Drops every pending entry whose payload satisfies pred (a scene change dropping the calls of
-  // the components it destroys). Returns how many were dropped. O(n).
+  // the components it destroys). Returns how many were dropped. O(n + wheel size).
   template <class P>
   size_t eraseIf(P&& pred) {
     size_t before = size();
-    auto keep = [&](Entry* first, Entry* last) {
-      Entry* w = first;
-      for (Entry* e = first; e != last; ++e) {
-        if (pred(std::as_const(payloads_[e->slot]))) {
-          freeSlots_.push_back(e->slot);
-        } else {
-          *w++ = *e;
-        }
-      }
-      return size_t(w - first);
+    auto keep = [&](std::vector<Entry>& v) {
+      std::erase_if(v, [&](const Entry& e) { return bool(pred(std::as_const(e.payload))); });
     };
-    heap_.resize(keep(heap_.begin(), heap_.end()));
-    staged_.resize(keep(staged_.data(), staged_.data() + staged_.size()));
-    heapify();
+    keep(ready_);
+    std::make_heap(ready_.begin(), ready_.end(), later);
+    keep(far_);
+    std::make_heap(far_.begin(), far_.end(), later);
+    keep(staged_);
+    wheelCount_ = 0;
+    for (auto& slot : wheel_) {
+      keep(slot);
+      wheelCount_ += slot.size();
+    }
     return before - size();
   }
 
   // Calls fn(due, payload) for each pending entry, in no particular order.
   template <class F>
   void forEach(F&& fn) const {
-    for (const Entry* e = heap_.begin(); e != heap_.end(); ++e) fn(timeOf(e->key), payloads_[e->slot]);
-    for (const Entry& e : staged_) fn(timeOf(e.key), payloads_[e.slot]);
+    auto all = [&](const std::vector<Entry>& v) {
+      for (const Entry& e : v) fn(timeOf(e.key), e.payload);
+    };
+    all(ready_);
+    for (const auto& slot : wheel_) all(slot);
+    all(far_);
+    all(staged_);
   }
 
   void clear() {
-    heap_.clear();
+    ready_.clear();
+    for (auto& slot : wheel_) slot.clear();
+    wheelCount_ = 0;
+    far_.clear();
     staged_.clear();
-    payloads_.clear();
-    freeSlots_.clear();
     nextSeq_ = 0;
   }
 
  private:
   struct Entry {
-    uint64_t key;   // order-preserving bits of the due time
-    uint32_t seq;   // insertion order among equal keys
-    uint32_t slot;  // index into payloads_
-  };
-  static_assert(sizeof(Entry) == 16);
-
-  // Allocates in whole cache lines, so that the shift below puts each family on one line.
-  template <class T>
-  struct LineAllocator {
-    using value_type = T;
-    LineAllocator() = default;
-    template <class U> LineAllocator(const LineAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
-    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{64}); }
-    template <class U> bool operator==(const LineAllocator<U>&) const { return true; }
+    uint64_t key;  // order-preserving bits of the due time
+    uint64_t seq;  // insertion order among equal keys
+    uint64_t payload;
   };
 
-  // The heap array: node j lives at v[j + 3], so the children 4j+1..4j+4 start on a line.
-  struct HeapArray {
-    static constexpr size_t kShift = 3;
-    std::vector<Entry, LineAllocator<Entry>> v = std::vector<Entry, LineAllocator<Entry>>(kShift);
-    size_t size() const { return v.size() - kShift; }
-    bool empty() const { return v.size() == kShift; }
-    Entry& operator[](size_t j) { return v[j + kShift]; }
-    const Entry& operator[](size_t j) const { return v[j + kShift]; }
-    Entry* begin() { return v.data() + kShift; }
-    Entry* end() { return v.data() + v.size(); }
-    const Entry* begin() const { return v.data() + kShift; }
-    const Entry* end() const { return v.data() + v.size(); }
-    void push_back(const Entry& e) { v.push_back(e); }
-    void resize(size_t n) { v.resize(n + kShift); }
-    void clear() { v.resize(kShift); }
-  };
+  static constexpr size_t kWheel = 1024;  // slots: with 1/64 s buckets the wheel spans 16 s
+  static constexpr size_t kMask = kWheel - 1;
+  static constexpr double kBucketsPerSecond = 64;
+  // Due times beyond ±2^40 s share the first or the last bucket (their order stays exact).
+  static constexpr int64_t kLastBucket = int64_t{1} << 50;
 
   struct PopGuard {
     TimerQueue& q;
@@ -161,12 +162,16 @@ class TimerQueue {
     }
   };
 
-  static bool before(const Entry& a, const Entry& b) {
-    return a.key < b.key || (a.key == b.key && a.seq < b.seq);
-  }
-  // (key, seq) as one number, so choosing among siblings compiles to conditional moves.
-  __extension__ using Rank = unsigned __int128;
-  static Rank rank(const Entry& e) { return (Rank(e.key) << 32) | e.seq; }
+  // Heap order: std's heaps keep the greatest first, so "greater" means "due later". A function
+  // object, not a function pointer, so that the heap algorithms inline it.
+  // (key, seq) compare as one 128-bit number: no branch for the heap's sifts to mispredict.
+  struct Later {
+    __extension__ using Rank = unsigned __int128;
+    bool operator()(const Entry& a, const Entry& b) const {
+      return ((Rank(a.key) << 64) | a.seq) > ((Rank(b.key) << 64) | b.seq);
+    }
+  };
+  static constexpr Later later{};
 
   // Maps doubles onto unsigned integers in the same order (-0 and +0 made one).
   static uint64_t keyOf(double t) {
@@ -176,110 +181,91 @@ class TimerQueue {
   static double timeOf(uint64_t k) {
     return std::bit_cast<double>((k >> 63) ? (k & ~(uint64_t{1} << 63)) : ~k);
   }
+  static int64_t bucketOf(double t) {
+    constexpr double kEdge = 1099511627776.0;  // 2^40 s
+    if (!(t < kEdge)) return kLastBucket;
+    if (!(t > -kEdge)) return -kLastBucket;
+    return int64_t(std::floor(t * kBucketsPerSecond));
+  }
+  static int64_t bucketOfKey(uint64_t k) { return bucketOf(timeOf(k)); }
 
-  uint32_t takeSlot(uint64_t payload) {
-    if (freeSlots_.empty()) {
-      payloads_.push_back(payload);
-      return static_cast<uint32_t>(payloads_.size() - 1);
+  void insert(const Entry& e, int64_t b) {
+    if (b <= cur_) {
+      ready_.push_back(e);
+      std::push_heap(ready_.begin(), ready_.end(), later);
+    } else if (b - cur_ < int64_t(kWheel)) {
+      wheel_[size_t(b) & kMask].push_back(e);
+      ++wheelCount_;
+    } else {
+      far_.push_back(e);
+      std::push_heap(far_.begin(), far_.end(), later);
     }
-    uint32_t s = freeSlots_.back();
-    freeSlots_.pop_back();
-    payloads_[s] = payload;
-    return s;
   }
 
-  void siftUp(size_t i) {
-    Entry e = heap_[i];
-    while (i > 0) {
-      size_t parent = (i - 1) >> 2;
-      if (!before(e, heap_[parent])) break;
-      heap_[i] = heap_[parent];
-      i = parent;
-    }
-    heap_[i] = e;
-  }
-
-  void siftDown(size_t i) {  // the classic form, for heapify
-    const size_t n = heap_.size();
-    Entry e = heap_[i];
-    for (;;) {
-      size_t first = 4 * i + 1;
-      if (first >= n) break;
-      size_t best = first;
-      size_t last = first + 4 < n ? first + 4 : n;
-      for (size_t c = first + 1; c < last; ++c)
-        if (before(heap_[c], heap_[best])) best = c;
-      if (!before(heap_[best], e)) break;
-      heap_[i] = heap_[best];
-      i = best;
-    }
-    heap_[i] = e;
-  }
-
-  // Removes the root and returns its payload.
-  uint64_t popTop() {
-    const uint32_t slot = heap_[0].slot;
-    const size_t n = heap_.size() - 1;
-    const Entry last = heap_[n];
-    size_t i = 0;
-    // Full families: the hole follows the earliest child down.
-    for (size_t first = 1; first + 4 <= n; first = 4 * i + 1) {
-      // The four grandchild families fill the next four lines. Integer arithmetic: the address
-      // may lie past the array, which a prefetch tolerates and a pointer may not.
-      uintptr_t grand = reinterpret_cast<uintptr_t>(heap_.begin()) + (4 * first + 1) * sizeof(Entry);
-      for (uintptr_t line = 0; line < 4; ++line)
-        __builtin_prefetch(reinterpret_cast<const void*>(grand + line * 64));
-      size_t best = first;
-      Rank r = rank(heap_[first]);
-      for (size_t c = first + 1; c < first + 4; ++c) {
-        Rank rc = rank(heap_[c]);
-        bool earlier = rc < r;
-        r = earlier ? rc : r;
-        best = earlier ? c : best;
-      }
-      heap_[i] = heap_[best];
-      i = best;
-    }
-    // A last, partial family.
-    if (size_t first = 4 * i + 1; first < n) {
-      size_t best = first;
-      for (size_t c = first + 1; c < n; ++c)
-        if (before(heap_[c], heap_[best])) best = c;
-      heap_[i] = heap_[best];
-      i = best;
-    }
-    heap_.resize(n);
-    if (i < n) {
-      heap_[i] = last;
-      siftUp(i);
-    }
-    uint64_t payload = payloads_[slot];
-    freeSlots_.push_back(slot);
-    if (n > 0) __builtin_prefetch(&payloads_[heap_[0].slot]);  // the next one to fire
+  uint64_t popReady() {
+    std::pop_heap(ready_.begin(), ready_.end(), later);
+    uint64_t payload = ready_.back().payload;
+    ready_.pop_back();
     return payload;
   }
 
-  void heapify() {
-    if (heap_.size() < 2) return;
-    for (size_t i = (heap_.size() - 2) / 4 + 1; i-- > 0;) siftDown(i);
+  // With ready_ empty: moves time on to the next non-empty bucket, if it is no later than
+  // `lastBucket`, and makes it the ready heap. Returns whether anything became ready. Empty
+  // buckets that time has passed are skipped for good, so each is looked at once.
+  bool loadNext(int64_t lastBucket) {
+    while (lastBucket > cur_) {
+      if (wheelCount_ == 0) {
+        if (far_.empty()) {
+          cur_ = lastBucket;
+          return false;
+        }
+        cur_ = std::min(lastBucket, bucketOfKey(far_.front().key));
+        bringFar();
+        if (!ready_.empty()) return true;
+        continue;
+      }
+      const int64_t end = std::min(lastBucket, cur_ + int64_t(kWheel) - 1);
+      for (int64_t b = cur_ + 1; b <= end; ++b) {
+        auto& slot = wheel_[size_t(b) & kMask];
+        if (slot.empty()) continue;
+        cur_ = b;
+        ready_.swap(slot);  // ready_ was empty: the slot keeps its buffer for reuse
+        wheelCount_ -= ready_.size();
+        std::make_heap(ready_.begin(), ready_.end(), later);
+        bringFar();
+        return true;
+      }
+      cur_ = end;
+      bringFar();
+      if (!ready_.empty()) return true;
+    }
+    return false;
+  }
+
+  // Moves the far entries that the wheel now reaches into it (or into ready_).
+  void bringFar() {
+    while (!far_.empty()) {
+      int64_t b = bucketOfKey(far_.front().key);
+      if (b - cur_ >= int64_t(kWheel)) break;
+      std::pop_heap(far_.begin(), far_.end(), later);
+      Entry e = far_.back();
+      far_.pop_back();
+      insert(e, b);
+    }
   }
 
   void mergeStaged() {
-    for (const Entry& e : staged_) {
-      heap_.push_back(e);
-      siftUp(heap_.size() - 1);
-    }
+    for (const Entry& e : staged_) insert(e, bucketOfKey(e.key));
     staged_.clear();
   }
 
-  void renumber();  // out of line: runs once per four billion pushes
-
-  HeapArray heap_;
-  std::vector<Entry> staged_;      // pushed due during popDue: the next generation
-  std::vector<uint64_t> payloads_;
-  std::vector<uint32_t> freeSlots_;
-  uint32_t nextSeq_ = 0;
-  uint32_t seqLimit_;
+  std::vector<Entry> ready_;                     // buckets up to cur_, a heap
+  std::array<std::vector<Entry>, kWheel> wheel_;  // the next buckets, unsorted
+  size_t wheelCount_ = 0;
+  std::vector<Entry> far_;                       // beyond the wheel, a heap
+  std::vector<Entry> staged_;                    // pushed due during popDue: the next generation
+  int64_t cur_ = -1;                             // the last bucket whose entries are in ready_
+  uint64_t nextSeq_ = 0;
   bool popping_ = false;
   double popNow_ = 0;
 };

@@ -380,7 +380,11 @@ void Engine::invoke(Component& c, std::string_view method, float delay) {
     slot = uint32_t(timedSlots_.size());
     timedSlots_.push_back({c.id_, uint16_t(m)});
   }
-  timed_.push(gameTime_ + snapDelay(delay), slot);
+  double due = gameTime_ + snapDelay(delay);
+  // A call scheduled while the timed calls run never fires in the same pass: one that keeps
+  // rescheduling itself with no delay runs once a frame instead of hanging the frame.
+  if (runningTimedCalls_) due = std::max(due, gameTime_ + 2 * kDueTolerance);
+  timed_.push(due, slot);
   ++pendingCounts_[pendingKey(c.id_, uint16_t(m))];
 }
 
@@ -393,6 +397,11 @@ bool Engine::isInvoking(const Component& c, std::string_view method) const {
 }
 
 void Engine::runTimedCalls() {
+  runningTimedCalls_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{runningTimedCalls_};
   // A small tolerance so that a call due at 3.3 s fires in the frame stamped 3.3 s.
   timed_.popDue(gameTime_ + kDueTolerance, [this](uint64_t slot) {
     TimedCall call = timedSlots_[slot];

@@ -170,7 +170,8 @@ class Engine {
   uint64_t frames_ = 0;
   bool quit_ = false;
   const char* phase_ = "idle";
-  bool building_ = false;  // a scene is being built: call-backs wait until it is whole
+  bool building_ = false;
+  bool runningTimedCalls_ = false;  // a scene is being built: call-backs wait until it is whole
   friend class SceneBuilder;
 
   std::vector<ObjectSlot> objects_;

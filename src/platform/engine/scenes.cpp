@@ -67,12 +67,22 @@ void createObjects(Engine& e, const Value& list, ObjectId parent, const std::str
     if (auto* s = o.member("scale")) obj.transform().localScale = vec(*s);
     ctx.paths.emplace(path, id);  // the first object of a path wins, as in the check
     Pending p{&o, id, {}};
-    if (auto* comps = o.member("components"))
-      for (const Value& c : comps->items) {
-        const ClassInfo* cls = findClass(c.member("type")->string);
+    if (auto* comps = o.member("components")) {
+      // A component that requires another gets the declared one, made first, rather than a
+      // second one added for it.
+      std::vector<bool> added(comps->items.size(), false);
+      std::function<void(size_t)> add = [&](size_t i) {
+        if (added[i]) return;
+        added[i] = true;
+        const ClassInfo* cls = findClass(comps->items[i].member("type")->string);
+        for (const std::string& req : cls->requiredComponents)
+          for (size_t j = 0; j < comps->items.size(); ++j)
+            if (!added[j] && comps->items[j].member("type")->string == req) add(j);
         Component& comp = e.addComponent(obj, *cls);
-        p.components.emplace_back(&c, comp.id());
-      }
+        p.components.emplace_back(&comps->items[i], comp.id());
+      };
+      for (size_t i = 0; i < comps->items.size(); ++i) add(i);
+    }
     out.push_back(std::move(p));
     if (auto* kids = o.member("children")) createObjects(e, *kids, id, path, ctx, out);
   }
