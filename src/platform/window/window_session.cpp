@@ -170,8 +170,9 @@ struct Session {
               y = std::clamp(((box.y + box.height / 2) - ptr->y) / half, -1.0f, 1.0f);
             }
       }
+      const bool movePad = which == 1;  // a plain copy: lambdas may not capture structured bindings
       e.runHandler("touch controls", [&] {
-        if (which == 1) tc->setMove(x, y);
+        if (movePad) tc->setMove(x, y);
         else if (x != 0 || y != 0) tc->setLook(x, y);
       });
     }
