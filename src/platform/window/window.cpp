@@ -138,10 +138,14 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     return nullptr;
   }
-  impl->context = makeContext(impl->window, false);
+  // VARNOK_GLES=1 asks for OpenGL ES first: the way to check on a desktop that everything the
+  // renderer does also runs where only ES exists.
+  const char* wantEs = std::getenv("VARNOK_GLES");
+  impl->gles = wantEs && *wantEs == '1';
+  impl->context = makeContext(impl->window, impl->gles);
   if (!impl->context) {
-    impl->gles = true;
-    impl->context = makeContext(impl->window, true);
+    impl->gles = !impl->gles;
+    impl->context = makeContext(impl->window, impl->gles);
   }
   std::string missing;
   if (!impl->context || SDL_GL_MakeCurrent(impl->window, impl->context) != 0 || !gl::loadGl(missing)) {

@@ -333,9 +333,10 @@ struct Session {
       if (line.rfind("RssAnon:", 0) == 0) anonKb = std::atol(line.c_str() + 8);
       if (line.rfind("RssFile:", 0) == 0) fileKb = std::atol(line.c_str() + 8);
     }
-    std::fprintf(stderr, "varnok stats: %zu frames drawn at %dx%d on %s; draw %.2f ms mean, %.2f ms 95th; "
+    std::fprintf(stderr, "varnok stats: %zu frames drawn at %dx%d on %s (%s); draw %.2f ms mean, %.2f ms 95th; "
                  "%.1f draw calls a frame; peak resident memory %.1f MB (at exit %.1f MB anonymous, %.1f MB mapped files)\n",
                  t.size(), window->width(), window->height(), window->rendererName().c_str(),
+                 window->isGles() ? "OpenGL ES 3.0" : "OpenGL 3.3 core",
                  t.empty() ? 0 : 1000 * sum / double(t.size()), t.empty() ? 0 : 1000 * t[t.size() * 95 / 100],
                  t.empty() ? 0 : double(drawCallsTotal) / double(t.size()), double(peakKb) / 1024, double(anonKb) / 1024,
                  double(fileKb) / 1024);

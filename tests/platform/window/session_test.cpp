@@ -32,21 +32,20 @@ int run(const std::string& cmd) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-class WindowScript : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(WindowScript, RunsToItsEnd) {
-  if (!vk::Window::displayAvailable()) GTEST_SKIP() << "no display";
-  fs::path src = fs::path(VARNOK_TESTS_DIR) / "window_scripts" / (GetParam() + ".vks");
-  fs::path work = fs::temp_directory_path() / ("varnok_window_" + GetParam() + "_" + std::to_string(::getpid()));
+// Runs tests/window_scripts/NAME.vks in a window; `env` goes before the command.
+void runWindowScript(const std::string& name, const std::string& env = "") {
+  fs::path src = fs::path(VARNOK_TESTS_DIR) / "window_scripts" / (name + ".vks");
+  fs::path work = fs::temp_directory_path() / ("varnok_window_" + name + "_" + std::to_string(::getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
   std::string text = replaceAll(replaceAll(slurp(src), "{tests}", VARNOK_TESTS_DIR), "{out}", work.string());
   std::ofstream(work / "script.vks") << text;
   std::string options;
   if (text.rfind("#!", 0) == 0) options = text.substr(2, text.find('\n') - 2);
-  std::string cmd = std::string(VARNOK_BIN) + " play --script " + (work / "script.vks").string() + " --data-dir " +
-                    (work / "data").string() + " --trace " + (work / "trace.txt").string() + " --config " +
-                    (work / "settings.ini").string() + " --size 1280x720 " + options + " 2>" + (work / "err.txt").string();
+  std::string cmd = env + " " + std::string(VARNOK_BIN) + " play --script " + (work / "script.vks").string() +
+                    " --data-dir " + (work / "data").string() + " --trace " + (work / "trace.txt").string() +
+                    " --config " + (work / "settings.ini").string() + " --size 1280x720 " + options + " 2>" +
+                    (work / "err.txt").string();
   int rc = run(cmd);
   EXPECT_EQ(rc, 0) << slurp(work / "err.txt") << "\n--- trace ---\n" << slurp(work / "trace.txt");
   // Every screenshot the script took is a real picture, not an empty file.
@@ -54,7 +53,20 @@ TEST_P(WindowScript, RunsToItsEnd) {
     if (e.path().extension() == ".png") {
       EXPECT_GT(fs::file_size(e.path()), 2000u) << e.path();
     }
-  if (rc == 0 && !HasFailure()) fs::remove_all(work);
+  if (rc == 0 && !::testing::Test::HasFailure()) fs::remove_all(work);
+}
+
+class WindowScript : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WindowScript, RunsToItsEnd) {
+  if (!vk::Window::displayAvailable()) GTEST_SKIP() << "no display";
+  runWindowScript(GetParam());
+}
+
+// The renderer keeps to what OpenGL ES 3.0 also runs: the same frames under an ES context.
+TEST(WindowSession, TheSameFramesUnderOpenGlEs) {
+  if (!vk::Window::displayAvailable()) GTEST_SKIP() << "no display";
+  runWindowScript("shapes", "VARNOK_GLES=1");
 }
 
 std::vector<std::string> scripts() {
