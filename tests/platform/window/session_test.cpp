@@ -96,3 +96,32 @@ TEST(WindowSession, HeadlessRunsRefuseScreenshotsWithAClearError) {
 
 }  // namespace
 #endif
+
+#if VARNOK_HAS_WINDOW
+namespace {
+
+// The player's session: real time paces the frames, and closing the window (here the desktop's
+// terminate request, which SDL turns into the same quit event) ends it through the game's quit.
+TEST(WindowSession, APlayerSessionRunsInRealTimeAndQuitsCleanly) {
+  if (!vk::Window::displayAvailable()) GTEST_SKIP() << "no display";
+  fs::path work = fs::temp_directory_path() / ("varnok_play_" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  fs::create_directories(work);
+  int rc = run("timeout -s TERM 2.5 " + std::string(VARNOK_BIN) + " play --data-dir " + (work / "d").string() +
+               " --trace " + (work / "trace.txt").string() + " --config " + (work / "settings.ini").string() +
+               " 2>" + (work / "err.txt").string());
+  EXPECT_EQ(rc, 124) << "timeout had to ask it to stop: " << slurp(work / "err.txt");
+  std::string trace = slurp(work / "trace.txt");
+  EXPECT_NE(trace.find("scene.start Boot"), std::string::npos) << trace;
+  auto quit = trace.find(" app.quit");
+  ASSERT_NE(quit, std::string::npos) << trace;
+  // Stamped in game seconds: about the 2.5 s of wall time it ran, not a burst of frames.
+  double at = std::stod(trace.substr(trace.rfind('\n', quit) + 1));
+  EXPECT_GT(at, 1.0);
+  EXPECT_LT(at, 3.0);
+  EXPECT_TRUE(fs::exists(work / "settings.ini")) << "a first run leaves a settings template";
+  fs::remove_all(work);
+}
+
+}  // namespace
+#endif
