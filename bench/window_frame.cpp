@@ -1,0 +1,106 @@
+// Frame cost of the window build: the engine's frame plus drawing it at 1280 x 720 and waiting
+// for the GPU (Mesa's software renderer under Xvfb on CI machines), on the real gameplay scene
+// and on a busier one (300 shapes, 40 labelled buttons). Needs a display; without one each
+// benchmark reports an error instead of a figure.
+#include <benchmark/benchmark.h>
+
+#if VARNOK_HAS_WINDOW
+#include <memory>
+#include <string>
+
+#include "platform/engine/engine_core.h"
+#include "platform/media/shape_renderer.h"
+#include "platform/ui/ui.h"
+#include "platform/window/font.h"
+#include "platform/window/renderer.h"
+#include "platform/window/scene_view.h"
+#include "platform/window/window.h"
+
+namespace {
+
+struct Gpu {
+  std::unique_ptr<vk::Window> window;
+  std::unique_ptr<vk::Renderer> renderer;
+  std::string error;
+  Gpu() {
+    if (!vk::Window::displayAvailable()) {
+      error = "no display";
+      return;
+    }
+    vk::WindowConfig cfg;
+    cfg.hidden = true;
+    cfg.vsync = false;
+    window = vk::Window::open(cfg, error);
+    if (!window) return;
+    std::string tried;
+    auto path = vk::findFont(tried);
+    renderer = vk::Renderer::create(window->isGles(), path ? vk::Font::load(*path, error) : nullptr, error);
+  }
+};
+
+Gpu& gpu() {
+  static Gpu g;
+  return g;
+}
+
+void addClutter() {
+  for (int i = 0; i < 300; ++i) {
+    vk::ObjRef o = vk::createObject("crate");
+    o->transform().localPosition = {float(i % 20) - 10, float(i / 100), 5.0f + float(i % 15)};
+    auto& s = vk::addComponent<vk::ShapeRenderer>(*o);
+    s.shape = vk::PrimitiveShape(i % 4 == 3 ? 0 : i % 4);
+    s.color = {0.2f + 0.002f * float(i), 0.5f, 0.3f};
+  }
+  vk::ObjRef canvas = vk::createObject("Bench Canvas");
+  vk::addComponent<vk::Canvas>(*canvas);
+  for (int i = 0; i < 40; ++i) {
+    vk::ObjRef b = vk::createObject("button");
+    b->transform().setParent(&canvas->transform());
+    auto& r = vk::addComponent<vk::UiRect>(*b);
+    r.x = float(20 + (i % 8) * 155);
+    r.y = float(20 + (i / 8) * 70);
+    r.width = 140;
+    r.height = 60;
+    vk::addComponent<vk::Image>(*b).color = {0.9f, 0.8f, 0.2f};
+    vk::addComponent<vk::Button>(*b);
+    vk::addComponent<vk::Text>(*b).text = "Level " + std::to_string(i + 1);
+  }
+}
+
+void frames(benchmark::State& state, bool clutter) {
+  Gpu& g = gpu();
+  if (!g.renderer) {
+    state.SkipWithError(g.error.c_str());
+    return;
+  }
+  vk::EngineOptions o;
+  o.sceneDirs = {VARNOK_ASSETS "/scenes"};
+  o.headless = false;
+  vk::Engine engine(o);
+  std::string err = engine.startScene("GamePlay");
+  if (!err.empty()) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  if (clutter) addClutter();
+  for (int i = 0; i < 10; ++i) engine.runFrame();
+  for (auto _ : state) {
+    engine.runFrame();
+    vk::drawScene(engine, *g.renderer, 1280, 720, {});
+    g.renderer->finish();
+  }
+  const vk::FrameStats& s = g.renderer->stats();
+  state.counters["draw_calls"] = s.drawCalls;
+  state.counters["shapes"] = s.shapes;
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void GameplayFrame1280x720(benchmark::State& state) { frames(state, false); }
+void BusyFrame1280x720(benchmark::State& state) { frames(state, true); }
+BENCHMARK(GameplayFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BusyFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+#endif
+
+BENCHMARK_MAIN();

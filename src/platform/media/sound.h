@@ -1,0 +1,39 @@
+// The game's sound cues: shot, hit, enemy death and completion.
+//
+// Game code and kits call playSound(); the window back-end plays the cue (synthesised at start)
+// at the master listener volume, the headless back-end plays nothing and writes nothing, so a
+// run's trace is the same with or without sound. A SoundSource component plays its cue each
+// time it becomes enabled and active, which is how a scene makes "show this object" sound.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/engine/engine.h"
+
+namespace vk {
+
+enum class SoundCue { Shot, Hit, EnemyDeath, Completion };
+template <> struct EnumNames<SoundCue> {
+  static constexpr std::pair<SoundCue, const char*> names[] = {{SoundCue::Shot, "Shot"},
+                                                               {SoundCue::Hit, "Hit"},
+                                                               {SoundCue::EnemyDeath, "EnemyDeath"},
+                                                               {SoundCue::Completion, "Completion"}};
+};
+
+void playSound(SoundCue cue, float gain = 1.0f);
+// The back-end that plays cues; empty in headless runs.
+std::function<void(SoundCue, float)>& soundPlayer();
+
+class SoundSource : public Component {
+ public:
+  SoundCue sound = SoundCue::Completion;
+  float volume = 1;
+  bool playOnEnable = true;
+  int playCount = 0;  // times played so far, for scripts and inspectors
+  void onEnable();
+  void play();
+  static void describe(ClassBuilder<SoundSource>& c);
+};
+
+}  // namespace vk

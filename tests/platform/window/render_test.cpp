@@ -1,0 +1,285 @@
+#if VARNOK_HAS_WINDOW
+// Draws real frames through OpenGL; needs a display (CI runs these under Xvfb with Mesa's
+// software renderer) and skips without one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/window/font.h"
+#include "platform/window/png.h"
+#include "platform/window/renderer.h"
+#include "platform/window/window.h"
+
+namespace {
+
+constexpr vk::Rgba kSky{0.25f, 0.5f, 0.85f, 1};
+constexpr vk::Rgba kRed{0.9f, 0.1f, 0.1f, 1};
+constexpr vk::Rgba kPanel{0.1f, 0.6f, 0.2f, 1};
+
+class Render : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!vk::Window::displayAvailable()) return;
+    std::string error;
+    vk::WindowConfig cfg;
+    cfg.width = 320;
+    cfg.height = 240;
+    cfg.hidden = true;
+    cfg.vsync = false;
+    window_ = vk::Window::open(cfg, error).release();
+    ASSERT_TRUE(window_) << error;
+    std::string tried;
+    auto path = vk::findFont(tried);
+    std::unique_ptr<vk::Font> font = path ? vk::Font::load(*path, error) : nullptr;
+    renderer_ = vk::Renderer::create(window_->isGles(), std::move(font), error).release();
+    ASSERT_TRUE(renderer_) << error;
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    delete window_;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    if (!window_) GTEST_SKIP() << "no display";
+  }
+
+  // A camera at the origin looking along +Z, a box 5 ahead.
+  void frame(int boxes, float canvasDistance = 0) {
+    vk::Renderer& r = *renderer_;
+    r.beginFrame(width, height, kSky);
+    r.setCamera({{0, 0, 0}, {}, 60, 0.3f, 100});
+    for (int i = 0; i < boxes; ++i)
+      r.drawShape(vk::Shape::Box, vk::trsMatrix({float(i % 7) * 0.01f, 0, 5}, vk::fromEuler({20, 30, 0}), {1, 1, 1}), kRed);
+    r.beginLayer(canvasDistance);
+    r.fillRect({10, 10, 60, 40}, kPanel);
+    r.strokeRect({10, 10, 60, 40}, {1, 1, 1, 1}, 2);
+    if (canvasDistance > 0) r.fillRect({0, 0, float(width), float(height)}, kPanel);
+    r.beginLayer();
+    r.drawText({0, 180, float(width), 60}, "Level 1", {32, vk::Align::Center, vk::Align::Center}, {1, 1, 1, 1});
+    r.endFrame();
+    ASSERT_TRUE(r.readPixels(px, w, h));
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    if (const char* dir = std::getenv("VARNOK_TEST_SHOTS")) {
+      std::string error;
+      vk::writePng(std::string(dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png",
+                   w, h, px.data(), error);
+    }
+  }
+  const uint8_t* at(int x, int y) const { return &px[size_t((y * w + x) * 4)]; }
+  static bool near(const uint8_t* p, vk::Rgba c, int tol = 6) {
+    return std::abs(p[0] - int(c.r * 255 + 0.5f)) <= tol && std::abs(p[1] - int(c.g * 255 + 0.5f)) <= tol &&
+           std::abs(p[2] - int(c.b * 255 + 0.5f)) <= tol;
+  }
+
+  static inline vk::Window* window_ = nullptr;
+  static inline vk::Renderer* renderer_ = nullptr;
+  int width = 320, height = 240;
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+};
+
+TEST_F(Render, ShapesPanelsAndTextLandWhereTheyShould) {
+  frame(1);
+  EXPECT_TRUE(near(at(300, 20), kSky));
+  EXPECT_TRUE(near(at(40, 30), kPanel));
+  EXPECT_TRUE(near(at(11, 11), {1, 1, 1, 1}));  // the outline
+  const uint8_t* c = at(160, 120);
+  EXPECT_GT(c[0], 60);  // a lit red face, darker or lighter but red
+  EXPECT_LT(c[1], c[0] / 2);
+  EXPECT_LT(c[2], c[0] / 2);
+  int ink = 0;
+  for (int y = 180; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) ink += at(x, y)[0] > 200 && at(x, y)[1] > 200 && at(x, y)[2] > 200;
+  EXPECT_GT(ink, 100) << "the label drew nothing";
+  EXPECT_TRUE(renderer_->hasFont());
+}
+
+TEST_F(Render, DrawCallsDoNotGrowWithTheNumberOfShapes) {
+  frame(1);
+  int one = renderer_->stats().drawCalls;
+  frame(300);
+  EXPECT_EQ(renderer_->stats().drawCalls, one);
+  EXPECT_EQ(renderer_->stats().shapes, 300);
+}
+
+TEST_F(Render, ACameraCanvasHidesBehindNearerShapesAnOverlayDoesNot) {
+  frame(1, 20);  // the canvas fills the screen 20 units away, behind the box
+  EXPECT_TRUE(near(at(300, 20), kPanel));
+  EXPECT_GT(at(160, 120)[0], 60);
+  EXPECT_LT(at(160, 120)[1], 40);
+  frame(1, 2);  // now in front of the box
+  EXPECT_TRUE(near(at(160, 120), kPanel));
+}
+
+TEST_F(Render, TheFrameFollowsAWindowSizeChange) {
+  width = 200;
+  height = 100;
+  frame(1);
+  EXPECT_TRUE(near(at(190, 5), kSky));
+  std::vector<uint8_t> png = vk::encodePng(w, h, px.data());
+  EXPECT_GT(png.size(), 50u);
+}
+
+}  // namespace
+#endif
+
+#if VARNOK_HAS_WINDOW
+#include "platform/driver/driver.h"
+#include "platform/engine/scene_loader.h"
+#include "platform/engine_fixture.h"
+#include "platform/ui/ui.h"
+#include "platform/window/scene_view.h"
+
+namespace {
+
+// The scene view over a real engine: what it draws and where the buttons it drew can be pressed.
+struct SceneViewTest : vktest::EngineTest {
+  void SetUp() override {
+    if (!vk::Window::displayAvailable()) GTEST_SKIP() << "no display";
+    if (!gpu) {
+      std::string error;
+      vk::WindowConfig cfg;
+      cfg.width = 640;
+      cfg.height = 360;
+      cfg.hidden = true;
+      window = vk::Window::open(cfg, error).release();
+      ASSERT_TRUE(window) << error;
+      std::string tried;
+      auto path = vk::findFont(tried);
+      gpu = vk::Renderer::create(window->isGles(), path ? vk::Font::load(*path, error) : nullptr, error).release();
+      ASSERT_TRUE(gpu) << error;
+    }
+  }
+  void load(const char* json) {
+    auto r = vk::parseSceneText(json, "view.json");
+    ASSERT_TRUE(std::holds_alternative<vk::SceneFile>(r)) << std::get<std::string>(r);
+    engine.activate(std::get<vk::SceneFile>(r));
+  }
+  vk::ComponentId button(const char* path) {
+    return vk::objectAtPath(path)->findComponent<vk::Button>()->id();
+  }
+  static inline vk::Window* window = nullptr;
+  static inline vk::Renderer* gpu = nullptr;
+};
+
+TEST_F(SceneViewTest, CanvasesStackBySortingOrderAndTheTopButtonTakesThePointer) {
+  load(R"({"name": "S", "objects": [
+      {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "background": [0, 0, 0.5]}]},
+      {"name": "Low", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
+        {"name": "Under", "components": [{"type": "UiRect", "x": 0, "y": 0, "width": 640, "height": 360},
+                                         {"type": "Image", "color": [0, 1, 0]}, {"type": "Button"}]}]},
+      {"name": "High", "components": [{"type": "Canvas", "sortingOrder": 2}], "children": [
+        {"name": "Over", "components": [{"type": "UiRect", "x": 0, "y": 0, "width": 320, "height": 180},
+                                        {"type": "Image", "color": [1, 0, 0]}, {"type": "Button"}]},
+        {"name": "Off", "components": [{"type": "UiRect", "x": 640, "y": 0, "width": 320, "height": 180},
+                                       {"type": "Button", "interactable": false}]}]}]})");
+  // 1280 x 720 reference units on a 1280 x 720 frame: scale 1.
+  vk::SceneView view = vk::drawScene(engine, *gpu, 1280, 720, {});
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(gpu->readPixels(px, w, h));
+  auto at = [&](int x, int y) { return &px[size_t((y * w + x) * 4)]; };
+  EXPECT_GT(at(100, 100)[0], 240);   // "Over" on top
+  EXPECT_GT(at(500, 300)[1], 240);   // "Under" around it
+  EXPECT_GT(at(1000, 600)[2], 100);  // the sky beyond both
+  EXPECT_EQ(vk::buttonAt(engine, view, 100, 100), button("High/Over"));
+  EXPECT_EQ(vk::buttonAt(engine, view, 500, 300), button("Low/Under"));
+  EXPECT_TRUE(vk::buttonAt(engine, view, 700, 100).isNull()) << "a button that cannot be pressed still covers";
+  EXPECT_TRUE(vk::buttonAt(engine, view, 1000, 600).isNull());
+
+  vk::findObject("Over")->setActive(false);
+  view = vk::drawScene(engine, *gpu, 640, 360, {});  // half the size: the reference screen shrinks
+  EXPECT_EQ(vk::buttonAt(engine, view, 50, 50), button("Low/Under"));
+  EXPECT_TRUE(vk::buttonAt(engine, view, 330, 50).isNull());
+}
+
+}  // namespace
+#endif
+
+#if VARNOK_HAS_WINDOW
+namespace {
+
+TEST_F(SceneViewTest, DebugDrawingOutlinesTriggersOnlyWhenAskedFor) {
+  load(R"({"name": "D", "objects": [
+      {"name": "Eye", "tag": "MainCamera", "position": [0, 1, -5], "components": [{"type": "Camera", "background": [0, 0, 0]}]},
+      {"name": "Zone", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [3, 3, 3]}]}]})");
+  // The near face's top edge lies 1.5 above the eye, 3.5 ahead: about row 93 of 720.
+  auto yellowNearTopEdge = [&](bool debug) {
+    vk::SceneViewOptions o;
+    o.debugDraw = debug;
+    vk::drawScene(engine, *gpu, 1280, 720, o);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(gpu->readPixels(px, w, h));
+    int found = 0;
+    for (int y = 80; y < 106; ++y) {
+      const uint8_t* p = &px[size_t((y * w + 640) * 4)];
+      found += p[0] > 200 && p[1] > 150 && p[2] < 80;
+    }
+    return found;
+  };
+  EXPECT_EQ(yellowNearTopEdge(false), 0);
+  EXPECT_GT(yellowNearTopEdge(true), 0);
+}
+
+}  // namespace
+#endif
+
+#if VARNOK_HAS_WINDOW
+namespace {
+
+TEST_F(SceneViewTest, SolidCollidersShowWhereNoShapeIsGivenButNeverAroundTheViewer) {
+  load(R"({"name": "C", "objects": [
+      {"name": "Body", "position": [0, 1, -5], "components": [{"type": "CapsuleCollider"}],
+       "children": [{"name": "Eye", "tag": "MainCamera", "components": [{"type": "Camera", "background": [0, 0, 0]}]}]},
+      {"name": "Wall", "position": [0, 1, 0], "components": [{"type": "BoxCollider"}]},
+      {"name": "Zone", "position": [2, 1, 0], "components": [{"type": "BoxCollider", "isTrigger": true}]},
+      {"name": "Painted", "position": [-2, 1, 0], "components": [{"type": "BoxCollider"},
+                                                                 {"type": "ShapeRenderer", "color": [0, 0, 1]}]}]})");
+  vk::drawScene(engine, *gpu, 1280, 720, {});
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(gpu->readPixels(px, w, h));
+  auto at = [&](int x, int y) { return &px[size_t((y * w + x) * 4)]; };
+  const uint8_t* wall = at(640, 360);
+  EXPECT_GT(wall[0], 40);  // grey: lit, all channels alike
+  EXPECT_NEAR(wall[0], wall[1], 12);
+  EXPECT_NEAR(wall[1], wall[2], 12);
+  const uint8_t* zone = at(640 + 277, 360);  // 2 right at 5 ahead: 2/5 of 692 px
+  EXPECT_LT(zone[0] + zone[1] + zone[2], 10) << "a trigger is not drawn";
+  const uint8_t* painted = at(640 - 277, 360);
+  EXPECT_GT(painted[2], 2 * painted[0] + 10) << "its own shape and colour win";
+}
+
+}  // namespace
+#endif
+
+#if VARNOK_HAS_WINDOW
+#include "platform/tactical/animator.h"
+
+namespace {
+
+TEST_F(SceneViewTest, ACharacterInCoverIsDrawnDucked) {
+  load(R"({"name": "K", "objects": [
+      {"name": "Eye", "tag": "MainCamera", "position": [0, 1, -5], "components": [{"type": "Camera", "background": [0, 0, 0]}]},
+      {"name": "Soldier", "components": [{"type": "Animator", "body": "Soldier/Body"}],
+       "children": [{"name": "Body", "children": [
+         {"name": "Torso", "position": [0, 1, 0], "scale": [0.6, 2, 0.4],
+          "components": [{"type": "ShapeRenderer", "color": [0.9, 0.9, 0.9]}]}]}]}]})");
+  // The head of a standing soldier (1.8 up, 5 ahead) is about 100 px above the centre.
+  auto headShows = [&] {
+    vk::drawScene(engine, *gpu, 1280, 720, {});
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(gpu->readPixels(px, w, h));
+    return px[size_t((255 * w + 640) * 4)] > 100;
+  };
+  EXPECT_TRUE(headShows());
+  vk::findObject("Soldier")->getComponent<vk::Animator>().setBool("Cover", true);
+  EXPECT_FALSE(headShows()) << "ducked: the top of the body is lower";
+}
+
+}  // namespace
+#endif
