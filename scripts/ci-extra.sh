@@ -36,8 +36,10 @@ for f in build-fuzz/fuzz_*; do
     scene) seeds="$seeds assets/scenes tests/scenes" ;;
     script) seeds="$seeds tests/scripts assets/scripts" ;;
   esac
+  # The shipped files are copied in as seeds: the fuzzer writes only into its own work folder.
+  for d in $seeds; do cp -r "$d"/. "$work"/ 2>/dev/null || true; done
   echo "-- fuzz $name for ${SECONDS_EACH}s"
-  "$f" "$work" $seeds -max_total_time="$SECONDS_EACH" -max_len=65536 -print_final_stats=1 2>&1 \
+  "$f" "$work" -max_total_time="$SECONDS_EACH" -max_len=65536 -print_final_stats=1 2>&1 \
     | grep -a -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done)|ERROR|SUMMARY" || true
   # A crash leaves crash-* files behind: fail the run and keep them for the log.
   if ls crash-* leak-* timeout-* >/dev/null 2>&1; then
