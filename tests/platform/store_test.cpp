@@ -524,8 +524,9 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
       model[key] = value;
     }
     // A kill before the very first start-up has made the file leaves no file at all.
-    if (fs::exists(dir.path / "prefs.db") || !model.empty())
+    if (fs::exists(dir.path / "prefs.db") || !model.empty()) {
       ASSERT_EQ(integrity(dir.path / "prefs.db"), "ok") << "round " << round;
+    }
     Trace trace;
     Model disk = modelOf(*PrefStore::open(dir.path, trace.fn()));
     ASSERT_TRUE(trace.errors().empty()) << "round " << round << ": " << trace.errors()[0];
