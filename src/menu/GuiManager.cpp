@@ -35,6 +35,22 @@ std::string gunKey(int index) { return "Player" + std::to_string(int64_t(index) 
 
 bool adsLive() { return Ads_Manager::Instance.alive(); }
 
+// When an overlay opens or a level is chosen: the large banner, then an interstitial.
+void showFullScreenAdverts() {
+  if (adsLive()) {
+    Ads_Manager::Instance->ShowLargeAdmobBanner();
+    Ads_Manager::Instance->ShowInterstitial();
+  }
+}
+
+// When the menu is back on screen: the large banner goes, the small one shows.
+void backToSmallBanner() {
+  if (adsLive()) {
+    Ads_Manager::Instance->HideLargeAdmobBanner();
+    Ads_Manager::Instance->ShowSmallAdmobBanner();
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- start-up and sound
@@ -59,10 +75,7 @@ void GuiManager::startSubMethod() {
     vk::setTimeScale(1);
     vk::prefs::set("Player1", 1);  // the first gun is always owned
     unlockLevels();
-    if (adsLive()) {
-      Ads_Manager::Instance->HideLargeAdmobBanner();
-      Ads_Manager::Instance->ShowSmallAdmobBanner();
-    }
+    backToSmallBanner();
   } catch (...) {
   }
 }
@@ -125,10 +138,7 @@ void GuiManager::openSetting() {
   try {
     show(settingPanel, true);
     show(MainMenu, false);
-    if (adsLive()) {
-      Ads_Manager::Instance->ShowLargeAdmobBanner();
-      Ads_Manager::Instance->ShowInterstitial();
-    }
+    showFullScreenAdverts();
     clearRewardFlags();
   } catch (...) {
   }
@@ -138,10 +148,7 @@ void GuiManager::closeSetting() {
   try {
     show(settingPanel, false);
     show(MainMenu, true);
-    if (adsLive()) {
-      Ads_Manager::Instance->HideLargeAdmobBanner();
-      Ads_Manager::Instance->ShowSmallAdmobBanner();
-    }
+    backToSmallBanner();
   } catch (...) {
   }
 }
@@ -150,10 +157,7 @@ void GuiManager::quit() {
   try {
     show(quitPanel, true);
     show(MainMenu, false);
-    if (adsLive()) {
-      Ads_Manager::Instance->ShowLargeAdmobBanner();
-      Ads_Manager::Instance->ShowInterstitial();
-    }
+    showFullScreenAdverts();
     clearRewardFlags();
   } catch (...) {
   }
@@ -163,10 +167,7 @@ void GuiManager::closeQuit() {
   try {
     show(quitPanel, false);
     show(MainMenu, true);
-    if (adsLive()) {
-      Ads_Manager::Instance->HideLargeAdmobBanner();
-      Ads_Manager::Instance->ShowSmallAdmobBanner();
-    }
+    backToSmallBanner();
   } catch (...) {
   }
 }
@@ -298,10 +299,7 @@ void GuiManager::selectLevel(int levelNumber) {
     show(LevelPanel, false);
     show(loadPanel, true);
     startRoutine(loadScene());
-    if (adsLive()) {
-      Ads_Manager::Instance->ShowLargeAdmobBanner();
-      Ads_Manager::Instance->ShowInterstitial();
-    }
+    showFullScreenAdverts();
   } catch (...) {
   }
 }
