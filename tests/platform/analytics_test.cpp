@@ -1,6 +1,8 @@
 // The analytics client: one well-formed JSON line and one trace line per event, and a log that
 // cannot be written costs one error line per failure streak, never the game.
 #include <gtest/gtest.h>
+
+#include "platform/temp_dir.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -18,16 +20,8 @@ using vk::AnalyticsClient;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "varnok-analytics-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
+struct TempDir : vktest::TempDir {
+  TempDir() : vktest::TempDir("varnok-analytics") {}
 };
 
 struct Trace {

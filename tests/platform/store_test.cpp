@@ -3,6 +3,8 @@
 // the saturating coin helpers.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "platform/temp_dir.h"
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -30,17 +32,8 @@ namespace {
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
-// A fresh directory per test, removed afterwards; the data directory of the store under test.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "varnok-store-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
+struct TempDir : vktest::TempDir {
+  TempDir() : vktest::TempDir("varnok-store") {}
 };
 
 // Collects the trace lines a store writes.

@@ -1,4 +1,5 @@
 #include "platform/kit/enemy.h"
+#include "platform/kit/dead_replacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,12 +71,7 @@ bool EnemyCharacter::applyDamage(float amount) {
   onDeath.invoke();
   if (GameObject* v = voice.get()) v->setActive(false);
   reportKill();
-  if (GameObject* body = deadReplacement.get()) {
-    body->transform().setPosition(transform().position());
-    body->transform().setRotation(transform().rotation());
-    body->setActive(true);
-  }
-  gameObject().setActive(false);
+  swapForDeadReplacement(gameObject(), deadReplacement);
   return true;
 }
 

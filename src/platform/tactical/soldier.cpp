@@ -1,4 +1,5 @@
 #include "platform/tactical/soldier.h"
+#include "platform/kit/dead_replacement.h"
 
 #include <cmath>
 
@@ -78,12 +79,7 @@ bool Soldier::applyDamage(float amount) {
   state = SoldierState::Dead;
   onDeath.invoke();
   if (GameObject* v = voice.get()) v->setActive(false);
-  if (GameObject* body = deadReplacement.get()) {
-    body->transform().setPosition(transform().position());
-    body->transform().setRotation(transform().rotation());
-    body->setActive(true);
-  }
-  gameObject().setActive(false);
+  swapForDeadReplacement(gameObject(), deadReplacement);
   return true;
 }
 
