@@ -3,6 +3,7 @@
 // and a plain loop over a contiguous array. Also the cost of an idle headless frame.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,39 @@ void ContiguousArray10k(benchmark::State& state) {
       benchmark::Counter(kCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(ContiguousArray10k)->Unit(benchmark::kMicrosecond);
+
+// The three side by side in alternating batches, so that machine load hits them alike; the
+// counters are the engine's time per call-back over each reference's.
+void EngineFramePaired(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  vk::Engine engine({});
+  for (int i = 0; i < kCount; ++i) vk::addComponent<Spinner>(*vk::createObject("spinner"));
+  engine.runFrame();
+  std::vector<std::unique_ptr<Base>> objs;
+  for (int i = 0; i < kCount; ++i) objs.push_back(std::make_unique<Derived>());
+  std::vector<float> angles(kCount);
+  double tEngine = 0, tVirtual = 0, tArray = 0;
+  auto time = [](auto&& fn) {
+    auto t0 = Clock::now();
+    fn();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  for (auto _ : state) {
+    tEngine += time([&] { engine.runFrame(); });
+    tVirtual += time([&] {
+      for (auto& o : objs) o->update();
+      benchmark::ClobberMemory();
+    });
+    tArray += time([&] {
+      for (float& a : angles) a += 0.5f;
+      benchmark::ClobberMemory();
+    });
+  }
+  state.counters["ns_per_callback"] = tEngine / double(state.iterations()) / kCount * 1e9;
+  state.counters["ratio_to_virtual"] = tEngine / tVirtual;
+  state.counters["ratio_to_array"] = tEngine / tArray;
+}
+BENCHMARK(EngineFramePaired)->Unit(benchmark::kMicrosecond);
 
 void IdleHeadlessFrame(benchmark::State& state) {
   vk::EngineOptions o;
