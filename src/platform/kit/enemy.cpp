@@ -13,11 +13,6 @@
 namespace vk {
 
 namespace {
-bool isPartOf(const GameObject* o, const GameObject& root) {
-  for (const Transform* t = o ? &o->transform() : nullptr; t; t = t->parent())
-    if (&t->gameObject() == &root) return true;
-  return false;
-}
 float yawOf(Vec3 v) { return std::atan2(v.x, v.z) * kRadToDeg; }
 float wrap180(float a) {
   a = std::fmod(a + 180.0f, 360.0f);

@@ -24,4 +24,12 @@ struct HitRay {
 // `dir` need not be unit length; a zero or non-finite direction or a negative range hits nothing.
 std::optional<HitRay> castHitRay(Vec3 origin, Vec3 dir, float range, uint32_t layerMask);
 
+// Whether `o` is `root` or lies below it: a sight ray that hits the target's own body parts
+// still sees the target.
+inline bool isPartOf(const GameObject* o, const GameObject& root) {
+  for (const Transform* t = o ? &o->transform() : nullptr; t; t = t->parent())
+    if (&t->gameObject() == &root) return true;
+  return false;
+}
+
 }  // namespace vk

@@ -10,11 +10,6 @@
 namespace vk {
 
 namespace {
-bool isPartOf(const GameObject* o, const GameObject& root) {
-  for (const Transform* t = o ? &o->transform() : nullptr; t; t = t->parent())
-    if (&t->gameObject() == &root) return true;
-  return false;
-}
 FpsPlayer* livePlayer() {
   FpsPlayer* p = FpsPlayer::instance.get();
   return p && !p->dead && p->gameObject().activeInHierarchy() ? p : nullptr;
