@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/autoplay/autoplay.h"
+#include "tools/autoplay/autoplay.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "flow/GameManager.h"
 #include "platform/engine/engine_core.h"
-#include "platform/kit/enemy.h"
-#include "platform/kit/fps_player.h"
-#include "platform/tactical/soldier.h"
+#include "platform/fps_kit/enemy.h"
+#include "platform/fps_kit/fps_player.h"
+#include "platform/tactical_ai/soldier.h"
 
 namespace {
 

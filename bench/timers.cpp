@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/core/timer_queue.h"
+#include "platform/engine/timer_queue.h"
 
 namespace {
 

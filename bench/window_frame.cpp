@@ -11,10 +11,10 @@
 #include "platform/engine/engine_core.h"
 #include "platform/media/shape_renderer.h"
 #include "platform/ui/ui.h"
-#include "platform/window/font.h"
-#include "platform/window/renderer.h"
-#include "platform/window/scene_view.h"
-#include "platform/window/window.h"
+#include "host/window/font.h"
+#include "host/window/renderer.h"
+#include "host/window/scene_view.h"
+#include "host/window/window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/driver/driver.h"
+#include "host/headless/driver.h"
 
 #ifndef VARNOK_ASSETS
 #define VARNOK_ASSETS "assets"

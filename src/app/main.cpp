@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "platform/autoplay/autoplay.h"
-#include "platform/driver/driver.h"
+#include "tools/autoplay/autoplay.h"
+#include "host/headless/driver.h"
 
 namespace {
 

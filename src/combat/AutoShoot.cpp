@@ -1,12 +1,12 @@
 #include "combat/AutoShoot.h"
 
 #include "combat/ViewRay.h"
-#include "platform/kit/enemy.h"
-#include "platform/kit/fps_player.h"
-#include "platform/kit/player_weapons.h"
-#include "platform/kit/send_message.h"
-#include "platform/kit/weapon.h"
-#include "platform/tactical/hit_box.h"
+#include "platform/fps_kit/enemy.h"
+#include "platform/fps_kit/fps_player.h"
+#include "platform/fps_kit/player_weapons.h"
+#include "platform/fps_kit/send_message.h"
+#include "platform/fps_kit/weapon.h"
+#include "platform/tactical_ai/hit_box.h"
 
 AutoShoot* AutoShoot::Instance() {
   if (!GlobalRefrence) GlobalRefrence = vk::findFirstComponent<AutoShoot>();

@@ -3,7 +3,7 @@
 #include "combat/DetectorTag.h"
 #include "combat/ViewRay.h"
 #include "platform/engine/attributes.h"
-#include "platform/kit/fps_player.h"
+#include "platform/fps_kit/fps_player.h"
 
 void Detector::onCreate() {
   mainCamTransform = sceneMainCamera();

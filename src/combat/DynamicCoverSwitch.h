@@ -11,9 +11,9 @@
 // the current phase's length; after it, the last one's.
 #pragma once
 
-#include "platform/tactical/animator.h"
-#include "platform/tactical/cover_state.h"
-#include "platform/tactical/soldier.h"
+#include "platform/tactical_ai/animator.h"
+#include "platform/tactical_ai/cover_state.h"
+#include "platform/tactical_ai/soldier.h"
 
 class DynamicCoverSwitch : public vk::CoverState {
  public:

@@ -2,7 +2,7 @@
 // gets this component's own array (shared, not copied), and nothing is set on the followers.
 #pragma once
 
-#include "platform/tactical/squad.h"
+#include "platform/tactical_ai/squad.h"
 
 class SquadMemberSetter : public vk::Component {
  public:

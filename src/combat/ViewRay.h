@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "platform/engine/object.h"
-#include "platform/kit/hit_ray.h"
+#include "platform/fps_kit/hit_ray.h"
 
 // The scene's main camera (tagged "MainCamera", else the first enabled camera), found by what the
 // scene says rather than by what has been switched on yet: the player's components are created

@@ -5,7 +5,7 @@
 #include "ads/Ads_Manager.h"
 #include "flow/ANALYTICS.h"
 #include "menu/GuiManager.h"
-#include "platform/kit/weapon_sway.h"
+#include "platform/fps_kit/weapon_sway.h"
 
 // The steps of every handler follow the level's timeline; the catch-alls sit exactly where a
 // failing step may end a handler silently. Handlers without one let the failure escape (the engine

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "combat/AutoShoot.h"
-#include "platform/kit/fps_player.h"
+#include "platform/fps_kit/fps_player.h"
 #include "combat_fixture.h"
-#include "platform/kit/player_weapons.h"
-#include "platform/kit/weapon.h"
+#include "platform/fps_kit/player_weapons.h"
+#include "platform/fps_kit/weapon.h"
 #include "zk/ZK_AttributeTable.h"
 
 VK_REGISTER_COMPONENT(FireProbe)

@@ -6,10 +6,10 @@
 
 #include "combat/DynamicCoverSwitch.h"
 #include "combat_fixture.h"
-#include "platform/kit/fps_player.h"
-#include "platform/tactical/animator.h"
-#include "platform/tactical/soldier.h"
-#include "platform/tactical/soldier_gun.h"
+#include "platform/fps_kit/fps_player.h"
+#include "platform/tactical_ai/animator.h"
+#include "platform/tactical_ai/soldier.h"
+#include "platform/tactical_ai/soldier_gun.h"
 
 namespace {
 

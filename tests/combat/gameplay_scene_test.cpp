@@ -13,10 +13,10 @@
 #include "combat/SquadMemberSetter.h"
 #include "flow/GameManager.h"
 #include "platform/engine/engine_core.h"
-#include "platform/kit/fps_player.h"
+#include "platform/fps_kit/fps_player.h"
 #include "platform/physics/physics.h"
-#include "platform/tactical/soldier_gun.h"
-#include "platform/tactical/squad.h"
+#include "platform/tactical_ai/soldier_gun.h"
+#include "platform/tactical_ai/squad.h"
 
 namespace {
 

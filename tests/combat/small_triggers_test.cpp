@@ -8,8 +8,8 @@
 #include "combat/SquadMemberSetter.h"
 #include "combat_fixture.h"
 #include "platform/physics/physics.h"
-#include "platform/tactical/soldier.h"
-#include "platform/tactical/squad.h"
+#include "platform/tactical_ai/soldier.h"
+#include "platform/tactical_ai/squad.h"
 
 namespace {
 

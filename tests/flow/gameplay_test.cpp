@@ -12,7 +12,7 @@
 #include "flow/GameManager.h"
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
-#include "platform/kit/weapon_sway.h"
+#include "platform/fps_kit/weapon_sway.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "menu/GuiManager.h"
-#include "platform/driver/driver.h"
+#include "host/headless/driver.h"
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
 

@@ -1,4 +1,4 @@
-#include "platform/core/timer_queue.h"
+#include "platform/engine/timer_queue.h"
 
 #include <gtest/gtest.h>
 

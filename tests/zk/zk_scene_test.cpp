@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/driver/driver.h"
+#include "host/headless/driver.h"
 
 namespace {
 

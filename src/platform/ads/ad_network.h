@@ -33,7 +33,7 @@
 
 #include "platform/ads/ad_handoff.h"
 #include "platform/ads/ad_types.h"
-#include "platform/trace_sink.h"
+#include "platform/engine/trace_sink.h"
 
 namespace vk {
 

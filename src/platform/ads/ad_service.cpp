@@ -3,7 +3,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/driver/driver.h"
 #include "platform/engine/engine_core.h"
 
 namespace vk {
@@ -18,18 +17,8 @@ void install(Engine& engine) {
   engine.addPhaseHook(Phase::HandOff, [&engine, &ref] { ref.pump(engine.realTime()); });
 }
 
-// The words are the whole line, "ad" included.
-void adCommand(DriverContext& ctx, const std::vector<Word>& w) {
-  if (w.size() < 3 || w.size() > 4) throw ScriptError("usage: ad KIND EVENT [TEXT]");
-  AdNetwork* net = ctx.engine.service<AdNetwork>();
-  if (!net) throw ScriptError("ad: this engine has no ad network");
-  const std::string error = net->report(w[1].text, w[2].text, w.size() == 4 ? w[3].text : "");
-  if (!error.empty()) throw ScriptError(error);
-}
-
 const bool kInstalled = [] {
   Engine::addStartupHook(install);
-  registerDriverCommand("ad", adCommand);
   return true;
 }();
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/trace_sink.h"
+#include "platform/engine/trace_sink.h"
 
 namespace vk {
 

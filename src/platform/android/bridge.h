@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/android/value.h"
-#include "platform/trace_sink.h"
+#include "platform/engine/trace_sink.h"
 
 namespace vk::android {
 

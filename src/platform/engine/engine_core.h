@@ -18,7 +18,7 @@
 #include "platform/engine/prefs_backend.h"
 #include "platform/engine/timed_calls.h"
 #include "platform/engine/trace.h"
-#include "platform/trace_sink.h"
+#include "platform/engine/trace_sink.h"
 
 namespace vk {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/engine/ids.h"
-#include "platform/math.h"
+#include "platform/engine/math.h"
 
 namespace vk {
 

@@ -1,7 +1,7 @@
 // The engine's queue of timed calls: payloads ordered by (due time, scheduling order).
 #pragma once
 
-#include "platform/core/timer_queue.h"
+#include "platform/engine/timer_queue.h"
 
 namespace vk {
 using TimedCalls = TimerQueue;

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/engine/math.h"
 
 namespace vk {
 

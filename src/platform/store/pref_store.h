@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/trace_sink.h"
+#include "platform/engine/trace_sink.h"
 
 namespace vk {
 

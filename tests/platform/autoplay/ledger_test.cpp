@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/autoplay/autoplay.h"
-#include "platform/autoplay/ledger.h"
+#include "tools/autoplay/autoplay.h"
+#include "tools/autoplay/ledger.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/autoplay/autoplay.h"
+#include "tools/autoplay/autoplay.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "flow/GameManager.h"
-#include "platform/driver/driver.h"
-#include "platform/kit/enemy.h"
-#include "platform/kit/fps_player.h"
+#include "host/headless/driver.h"
+#include "platform/fps_kit/enemy.h"
+#include "platform/fps_kit/fps_player.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
-#include "platform/kit/enemy.h"
-#include "platform/kit/fps_player.h"
-#include "platform/kit/player_input.h"
-#include "platform/kit/player_weapons.h"
-#include "platform/kit/send_message.h"
-#include "platform/kit/slow_motion.h"
-#include "platform/kit/weapon.h"
+#include "platform/fps_kit/enemy.h"
+#include "platform/fps_kit/fps_player.h"
+#include "platform/fps_kit/player_input.h"
+#include "platform/fps_kit/player_weapons.h"
+#include "platform/fps_kit/send_message.h"
+#include "platform/fps_kit/slow_motion.h"
+#include "platform/fps_kit/weapon.h"
 #include "platform/ui/ui.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
-#include "platform/kit/enemy.h"
-#include "platform/kit/fps_player.h"
-#include "platform/tactical/animator.h"
-#include "platform/tactical/hit_box.h"
-#include "platform/tactical/soldier.h"
+#include "platform/fps_kit/enemy.h"
+#include "platform/fps_kit/fps_player.h"
+#include "platform/tactical_ai/animator.h"
+#include "platform/tactical_ai/hit_box.h"
+#include "platform/tactical_ai/soldier.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/window/mat4.h"
-#include "platform/window/shapes.h"
+#include "host/window/mat4.h"
+#include "host/window/shapes.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #if VARNOK_HAS_WINDOW
-#include "platform/window/input.h"
+#include "host/window/input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #if VARNOK_HAS_WINDOW
-#include "platform/window/png.h"
+#include "host/window/png.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "platform/window/font.h"
-#include "platform/window/png.h"
-#include "platform/window/renderer.h"
-#include "platform/window/window.h"
+#include "host/window/font.h"
+#include "host/window/png.h"
+#include "host/window/renderer.h"
+#include "host/window/window.h"
 
 namespace {
 
@@ -126,11 +126,11 @@ TEST_F(Render, TheFrameFollowsAWindowSizeChange) {
 #endif
 
 #if VARNOK_HAS_WINDOW
-#include "platform/driver/driver.h"
+#include "host/headless/driver.h"
 #include "platform/engine/scene_loader.h"
 #include "platform/engine_fixture.h"
 #include "platform/ui/ui.h"
-#include "platform/window/scene_view.h"
+#include "host/window/scene_view.h"
 
 namespace {
 
@@ -257,7 +257,7 @@ TEST_F(SceneViewTest, SolidCollidersShowWhereNoShapeIsGivenButNeverAroundTheView
 #endif
 
 #if VARNOK_HAS_WINDOW
-#include "platform/tactical/animator.h"
+#include "platform/tactical_ai/animator.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/window/window.h"
+#include "host/window/window.h"
 
 namespace {
 

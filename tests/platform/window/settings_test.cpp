@@ -1,5 +1,5 @@
 #if VARNOK_HAS_WINDOW
-#include "platform/window/settings.h"
+#include "host/window/settings.h"
 
 #include <gtest/gtest.h>
 

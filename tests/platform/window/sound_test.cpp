@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/window/mixer.h"
+#include "host/window/mixer.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #if VARNOK_HAS_WINDOW
-#include "platform/window/sound_watch.h"
+#include "host/window/sound_watch.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/engine_fixture.h"
-#include "platform/kit/enemy.h"
-#include "platform/kit/weapon.h"
+#include "platform/fps_kit/enemy.h"
+#include "platform/fps_kit/weapon.h"
 
 namespace {
 

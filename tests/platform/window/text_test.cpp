@@ -1,8 +1,8 @@
 #if VARNOK_HAS_WINDOW
 #include <gtest/gtest.h>
 
-#include "platform/window/font.h"
-#include "platform/window/text_layout.h"
+#include "host/window/font.h"
+#include "host/window/text_layout.h"
 
 namespace {
 

@@ -1,0 +1,145 @@
+// Driver commands of the character kit: `kill INDEX`, `kill-all`, `die` and `aim INDEX`. Kills
+// and deaths go through the kit's own damage handling, so a scripted kill reports to the level
+// controller exactly as a shot would.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "host/headless/driver.h"
+#include "platform/fps_kit/enemy.h"
+#include "platform/fps_kit/fps_player.h"
+#include "platform/tactical_ai/soldier.h"
+
+namespace vk {
+
+namespace {
+
+// The live level controller's `enemies` list, through the registry: the kit knows the field by
+// name only.
+std::vector<GameObject*> listedEnemies(Engine& e) {
+  FieldRef r = resolveFieldRef("GameManager.enemies");
+  if (!r.field->size || !r.field->objectAt) throw ScriptError("GameManager.enemies is not a list of objects");
+  std::vector<GameObject*> out;
+  size_t n = r.field->size(r.component);
+  for (size_t i = 0; i < n; ++i) out.push_back(e.object(r.field->objectAt(r.component, i)));
+  return out;
+}
+
+// A listed enemy is either the kit's own character or a tactical soldier; commands treat both alike.
+struct EnemyTarget {
+  Component* c = nullptr;
+  bool dead() const {
+    if (auto* e = dynamic_cast<EnemyCharacter*>(c)) return e->dead;
+    return static_cast<Soldier*>(c)->dead;
+  }
+  float eyeHeight() const {
+    if (auto* e = dynamic_cast<EnemyCharacter*>(c)) return e->eyeHeight;
+    return static_cast<Soldier*>(c)->eyeHeight;
+  }
+  void kill() const {
+    if (auto* e = dynamic_cast<EnemyCharacter*>(c)) e->kill();
+    else static_cast<Soldier*>(c)->kill();
+  }
+};
+EnemyTarget targetOn(GameObject& o) {
+  if (auto* e = o.findComponent<EnemyCharacter>()) return {e};
+  if (auto* s = o.findComponent<Soldier>()) return {s};
+  return {};
+}
+
+// The enemy of GameManager.enemies[INDEX]; script errors name what is wrong.
+EnemyTarget enemyAt(DriverContext& ctx, const std::vector<Word>& w, const char* cmd) {
+  if (w.size() != 2) throw ScriptError(std::string("usage: ") + cmd + " INDEX");
+  char* end = nullptr;
+  long i = std::strtol(w[1].text.c_str(), &end, 10);
+  if (w[1].text.empty() || *end || i < 0)
+    throw ScriptError(std::string(cmd) + " needs an enemy index >= 0, got \"" + w[1].text + "\"");
+  auto list = listedEnemies(ctx.engine);
+  if (size_t(i) >= list.size())
+    throw ScriptError("enemy " + std::to_string(i) + " is beyond GameManager.enemies (" + std::to_string(list.size()) + " entries)");
+  GameObject* o = list[size_t(i)];
+  if (!o) throw ScriptError("GameManager.enemies[" + std::to_string(i) + "] refers to no object");
+  EnemyTarget enemy = targetOn(*o);
+  if (!enemy.c) throw ScriptError(o->path() + " has no EnemyCharacter or Soldier");
+  return enemy;
+}
+
+void kill(DriverContext& ctx, const std::vector<Word>& w) {
+  EnemyTarget enemy = enemyAt(ctx, w, "kill");
+  ctx.engine.runHandler("kill", [&] { enemy.kill(); });
+}
+
+// Listed enemies first, in list order, then any other active enemy of the scene in load order.
+void killAll(DriverContext& ctx, const std::vector<Word>& w) {
+  if (w.size() != 1) throw ScriptError("usage: kill-all");
+  std::vector<ComponentId> targets;
+  auto add = [&](GameObject* o) {
+    if (!o || !o->activeInHierarchy()) return;
+    if (Component* enemy = targetOn(*o).c)
+      if (std::find(targets.begin(), targets.end(), enemy->id()) == targets.end()) targets.push_back(enemy->id());
+  };
+  for (GameObject* o : listedEnemies(ctx.engine)) add(o);
+  ctx.engine.forEachObject([&](GameObject& o) { add(&o); });
+  for (ComponentId id : targets)
+    if (Component* enemy = ctx.engine.component(id))
+      ctx.engine.runHandler("kill-all", [&] { EnemyTarget{enemy}.kill(); });
+}
+
+void die(DriverContext& ctx, const std::vector<Word>& w) {
+  if (w.size() != 1) throw ScriptError("usage: die");
+  FpsPlayer* p = FpsPlayer::instance.get();
+  if (!p) throw ScriptError("die: there is no live player (FpsPlayer)");
+  ctx.engine.runHandler("die", [&] { p->die(); });
+}
+
+// `aim`: before every frame's update the player's camera is turned onto the enemy's body, until
+// the enemy dies or the next `aim`.
+struct AimState {
+  ComponentId enemy;
+  bool hooked = false;
+};
+
+void aimCamera(Engine& e) {
+  AimState* aim = e.service<AimState>();
+  FpsPlayer* p = FpsPlayer::instance.get();
+  if (!aim || !p) return;
+  EnemyTarget enemy{e.component(aim->enemy)};
+  if (!enemy.c || enemy.dead()) {
+    aim->enemy = {};
+    return;
+  }
+  GameObject* cam = p->cameraObject.get();
+  Transform& from = cam ? cam->transform() : p->transform();
+  Vec3 d = enemy.c->transform().position() + Vec3{0, enemy.eyeHeight() * 0.75f, 0} - from.position();
+  float flat = std::sqrt(d.x * d.x + d.z * d.z);
+  if (flat < 1e-5f && std::abs(d.y) < 1e-5f) return;
+  float yaw = std::atan2(d.x, d.z) * kRadToDeg;
+  float pitch = -std::atan2(d.y, flat) * kRadToDeg;
+  from.setRotation(fromEuler({pitch, yaw, 0}));
+}
+
+void aim(DriverContext& ctx, const std::vector<Word>& w) {
+  EnemyTarget enemy = enemyAt(ctx, w, "aim");
+  if (!FpsPlayer::instance) throw ScriptError("aim: there is no live player (FpsPlayer)");
+  Engine& e = ctx.engine;
+  AimState* state = e.service<AimState>();
+  if (!state) state = &e.installService(std::make_shared<AimState>());
+  state->enemy = enemy.c->id();
+  if (!state->hooked) {
+    state->hooked = true;
+    e.addPhaseHook(Phase::Physics, [&e] { aimCamera(e); });
+  }
+  aimCamera(e);
+}
+
+const bool registered = [] {
+  registerDriverCommand("aim", aim);
+  registerDriverCommand("kill", kill);
+  registerDriverCommand("kill-all", killAll);
+  registerDriverCommand("die", die);
+  return true;
+}();
+
+}  // namespace
+}  // namespace vk

@@ -1,0 +1,53 @@
+// Driver commands for physics, so that session scripts can see what the physics world sees:
+//
+//   ray X Y Z DX DY DZ LENGTH [MASK]   casts a ray as game code does (MASK defaults to every
+//                                      layer) and traces `physics.ray PATH collider=PATH
+//                                      distance=D` with the hit transform's object, or
+//                                      `physics.ray none`
+//   contacts on|off                    traces every contact start and end from then on
+#include <cmath>
+#include <cstdlib>
+
+#include "host/headless/driver.h"
+#include "platform/physics/physics.h"
+
+namespace vk {
+namespace {
+
+float numberWord(const Word& w, const char* what) {
+  char* end = nullptr;
+  double d = std::strtod(w.text.c_str(), &end);
+  if (w.text.empty() || *end || !std::isfinite(d)) throw ScriptError(std::string("expected a number for ") + what);
+  return float(d);
+}
+
+uint32_t maskWord(const Word& w) {
+  char* end = nullptr;
+  long long v = std::strtoll(w.text.c_str(), &end, 10);
+  if (w.text.empty() || *end || v < INT32_MIN || v > int64_t(UINT32_MAX))
+    throw ScriptError("expected a layer mask (a 32-bit integer) for MASK");
+  return uint32_t(v);
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+  registerDriverCommand("ray", [](DriverContext& ctx, const std::vector<Word>& w) {
+    if (w.size() != 8 && w.size() != 9) throw ScriptError("usage: ray X Y Z DX DY DZ LENGTH [MASK]");
+    Vec3 origin{numberWord(w[1], "X"), numberWord(w[2], "Y"), numberWord(w[3], "Z")};
+    Vec3 dir{numberWord(w[4], "DX"), numberWord(w[5], "DY"), numberWord(w[6], "DZ")};
+    float length = numberWord(w[7], "LENGTH");
+    uint32_t mask = w.size() == 9 ? maskWord(w[8]) : ~0u;
+    auto hit = raycast(origin, dir, length, mask);
+    if (!hit) return ctx.engine.traceLine("physics.ray", "none");
+    ctx.engine.traceLine("physics.ray", objectPathOf(hit->transform.object().id()) + " collider=" +
+                                            objectPathOf(hit->collider->object().id()) +
+                                            " distance=" + formatFloat(std::round(hit->distance * 1000) / 1000));
+  });
+  registerDriverCommand("contacts", [](DriverContext&, const std::vector<Word>& w) {
+    if (w.size() != 2 || (w[1].text != "on" && w[1].text != "off")) throw ScriptError("usage: contacts on|off");
+    setTraceContacts(w[1].text == "on");
+  });
+  return true;
+}();
+
+}  // namespace
+}  // namespace vk

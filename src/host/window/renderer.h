@@ -1,0 +1,97 @@
+// Draws a frame: lit shapes seen from a camera, debug lines, then 2D layers (rectangles, circles
+// and text) on top.
+//
+// Everything is queued during the frame and goes to the GPU in endFrame(): shapes as one
+// instanced draw per shape kind, lines as one draw, and each 2D layer as one draw (all 2D
+// drawing samples a single glyph atlas), so the draw-call count stays small and independent of
+// the number of objects. The frame is drawn into an off-screen buffer and then copied to the
+// window; that buffer keeps the last finished frame, so a screenshot can be read at any moment
+// between frames. A 2D layer either lies over everything (overlay) or sits at a distance in
+// front of the camera (a canvas in camera mode), where nearer shapes hide it.
+// Needs a current OpenGL context (a Window) for its whole life.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/math.h"
+#include "host/window/mat4.h"
+#include "host/window/shapes.h"
+#include "host/window/text_layout.h"
+
+namespace vk {
+
+struct Rgba {
+  float r = 1, g = 1, b = 1, a = 1;
+};
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;  // pixels, origin top left
+};
+
+struct ViewCamera {
+  Vec3 position;
+  Quat rotation;
+  float fovY = 60;  // vertical, degrees
+  float nearZ = 0.3f, farZ = 1000;
+};
+
+struct Light {
+  Vec3 direction = normalize(Vec3{-0.35f, -1.0f, 0.55f});  // the way the light travels
+  Rgba color{1, 0.97f, 0.9f, 1};
+  float ambient = 0.38f;  // share of the colour seen on faces turned away from the light
+};
+
+struct FrameStats {
+  int drawCalls = 0;
+  int shapes = 0;
+  int triangles = 0;
+  int lines = 0;
+  int quads2d = 0;
+};
+
+class Renderer {
+ public:
+  // `gles` picks the shader header for an OpenGL ES 3.0 context. The font may be null: text
+  // then draws nothing, everything else still works.
+  static std::unique_ptr<Renderer> create(bool gles, std::unique_ptr<class Font> font, std::string& error);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  void beginFrame(int width, int height, Rgba clear);
+  void setCamera(const ViewCamera& camera);
+  void setLight(const Light& light);
+  void drawShape(Shape shape, const Mat4& model, Rgba color);
+  void drawLine(Vec3 a, Vec3 b, Rgba color);
+  void drawWireBox(const Mat4& model, Rgba color);  // the unit box's edges under `model`
+
+  // Starts a 2D layer. planeDistance <= 0: overlay; else at that distance before the camera.
+  void beginLayer(float planeDistance = 0);
+  void fillRect(const Rect& r, Rgba color);
+  void strokeRect(const Rect& r, Rgba color, float thickness = 2);
+  void fillCircle(float cx, float cy, float radius, Rgba color);
+  void strokeCircle(float cx, float cy, float radius, Rgba color, float thickness = 2);
+  void drawText(const Rect& box, std::string_view utf8, const TextOptions& options, Rgba color);
+  float textWidth(std::string_view utf8, int size);
+  bool hasFont() const;
+
+  // Draws the queued frame and copies it to the window's back buffer (the caller swaps).
+  void endFrame();
+  void finish();  // waits until the GPU has drawn everything (for timing)
+  const FrameStats& stats() const;  // of the last finished frame
+  int frameWidth() const;
+  int frameHeight() const;
+  // The last finished frame as RGBA, rows top to bottom. False before the first frame.
+  bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
+
+  struct Impl;
+
+ private:
+  explicit Renderer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vk

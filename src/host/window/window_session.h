@@ -1,0 +1,27 @@
+// The window back-end of the one engine: `varnok` / `varnok play` in a window.
+//
+// The session owns the window, renderer and audio, and attaches itself to an engine that starts
+// with `headless = false`: it feeds input at the hand-off phase and draws at the draw phase of
+// the same frame loop the headless driver runs, so game logic never forks by mode. Engine time
+// stays fixed-step (the driver's dt); the interactive loop runs as many steps as real time asks
+// (at most a few at once, so a slow frame does not snowball) and draws the last of them.
+// With `--script FILE` the driver runs the script as headless does, but every frame is drawn and
+// `screenshot FILE` saves it; that is how CI checks real frames under Xvfb.
+//
+// Player controls outside the game's own buttons: mouse look (relative mode) while the main
+// camera belongs to the object "FPS Player"; movement keys, jump, fire (left button or key),
+// the pause key (the gameplay controller's pause, or its resume while the pause panel shows),
+// the slow-motion key, the debug-drawing key, a screenshot key and full screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/headless/driver.h"
+
+namespace vk {
+
+// The function installed as windowPlayer(); returns the process exit status.
+int playInWindow(DriverOptions& options, const std::vector<std::string>& args);
+
+}  // namespace vk
