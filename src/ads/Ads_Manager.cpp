@@ -2,8 +2,7 @@
 
 #include <exception>
 
-#include "flow/GameManager.h"
-#include "menu/GuiManager.h"
+#include "ads/RewardScreen.h"
 
 // ---------------------------------------------------------------- life cycle
 
@@ -41,7 +40,7 @@ bool Ads_Manager::CheckInitialization() {
 
 void Ads_Manager::InitializeAds() {
   isAdInitialized = true;
-  vk::adNetwork().initialize(appID);
+  vk::adClient().initialize(appID);
   RequestBanner();
   RequestLargeBanner();
   RequestInterstitial();
@@ -61,7 +60,7 @@ vk::AdHandler Ads_Manager::bind(void (Ads_Manager::*handler)(const vk::AdEventAr
 
 void Ads_Manager::RequestBanner() {
   if (smallbannerView) return;
-  vk::AdNetwork& net = vk::adNetwork();
+  vk::AdClient& net = vk::adClient();
   smallbannerView = net.createBanner(bannerId, vk::AdSize::Banner, bannerSmallPosition);
   smallLoadedToken_ = net.attach(smallbannerView, vk::AdEvent::Loaded, bind(&Ads_Manager::HandleAdLoaded));
   net.attach(smallbannerView, vk::AdEvent::FailedToLoad, bind(&Ads_Manager::HandleSmallBannerAdFailedtoLoad));
@@ -72,7 +71,7 @@ void Ads_Manager::RequestBanner() {
 
 void Ads_Manager::RequestLargeBanner() {
   if (largebannerView) return;
-  vk::AdNetwork& net = vk::adNetwork();
+  vk::AdClient& net = vk::adClient();
   largebannerView = net.createBanner(bannerId, vk::AdSize::MediumRectangle, bannerLargePosition);
   largeLoadedToken_ = net.attach(largebannerView, vk::AdEvent::Loaded, bind(&Ads_Manager::HandleLargeBannerAdLoaded));
   largeLeftToken_ =
@@ -85,30 +84,30 @@ void Ads_Manager::RequestLargeBanner() {
 void Ads_Manager::ShowSmallAdmobBanner() {
   if (!IsInternetConnection()) return;
   if (!CheckInitialization()) return;
-  if (SmallBannerOnceLoaded) vk::adNetwork().show(smallbannerView);
+  if (SmallBannerOnceLoaded) vk::adClient().show(smallbannerView);
 }
 
 void Ads_Manager::ShowLargeAdmobBanner() {
   if (!IsInternetConnection()) return;
   if (!CheckInitialization()) return;
-  if (LargeBannerOnceLoaded) vk::adNetwork().show(largebannerView);
+  if (LargeBannerOnceLoaded) vk::adClient().show(largebannerView);
 }
 
 void Ads_Manager::HideSmallAdmobBanner() {
   if (!SmallBannerOnceLoaded) return;
   if (!CheckInitialization()) return;
-  vk::adNetwork().hide(smallbannerView);
+  vk::adClient().hide(smallbannerView);
 }
 
 void Ads_Manager::HideLargeAdmobBanner() {
   if (!LargeBannerOnceLoaded) return;
   if (!CheckInitialization()) return;
-  vk::adNetwork().hide(largebannerView);
+  vk::adClient().hide(largebannerView);
 }
 
 // The field keeps the destroyed view, so the banner is never requested again this run.
-void Ads_Manager::DestroySmallBanner() { vk::adNetwork().destroy(smallbannerView); }
-void Ads_Manager::DestroyLargeBanner() { vk::adNetwork().destroy(largebannerView); }
+void Ads_Manager::DestroySmallBanner() { vk::adClient().destroy(smallbannerView); }
+void Ads_Manager::DestroyLargeBanner() { vk::adClient().destroy(largebannerView); }
 
 void Ads_Manager::HandleAdLoaded(const vk::AdEventArgs&) { SmallBannerOnceLoaded = true; }
 
@@ -117,7 +116,7 @@ void Ads_Manager::HandleSmallBannerAdFailedtoLoad(const vk::AdEventArgs& args) {
 }
 
 void Ads_Manager::HandleAdLeftApplication(const vk::AdEventArgs&) {
-  vk::AdNetwork& net = vk::adNetwork();
+  vk::AdClient& net = vk::adClient();
   net.detach(smallLoadedToken_);
   net.detach(smallLeftToken_);
 }
@@ -129,7 +128,7 @@ void Ads_Manager::HandleLargeBannerAdFailedtoLoad(const vk::AdEventArgs& args) {
 }
 
 void Ads_Manager::HandleLargeBannerAdLeftApplication(const vk::AdEventArgs&) {
-  vk::AdNetwork& net = vk::adNetwork();
+  vk::AdClient& net = vk::adClient();
   net.detach(largeLoadedToken_);
   net.detach(largeLeftToken_);
 }
@@ -137,7 +136,7 @@ void Ads_Manager::HandleLargeBannerAdLeftApplication(const vk::AdEventArgs&) {
 // ---------------------------------------------------------------- interstitial
 
 void Ads_Manager::RequestInterstitial() {
-  vk::AdNetwork& net = vk::adNetwork();
+  vk::AdClient& net = vk::adClient();
   if (interstitial) net.release(interstitial);  // replaced: the old one is let go
   interstitial = net.createInterstitial(interstitialID);
   interLoadedToken_ = net.attach(interstitial, vk::AdEvent::Loaded, bind(&Ads_Manager::HandleInterstitialLoaded));
@@ -151,11 +150,11 @@ void Ads_Manager::RequestInterstitial() {
 bool Ads_Manager::isInterstitialLoaded() {
   if (!IsInternetConnection()) return false;
   if (!CheckInitialization()) return false;
-  return vk::adNetwork().isLoaded(interstitial);
+  return vk::adClient().isLoaded(interstitial);
 }
 
 void Ads_Manager::ShowInterstitial() {
-  if (isInterstitialLoaded()) vk::adNetwork().show(interstitial);
+  if (isInterstitialLoaded()) vk::adClient().show(interstitial);
 }
 
 void Ads_Manager::HandleInterstitialLoaded(const vk::AdEventArgs&) {}
@@ -170,7 +169,7 @@ void Ads_Manager::HandleInterstitialClosed(const vk::AdEventArgs&) {
 
 // After the user left through the advert its close is not heard: no reload, no reward.
 void Ads_Manager::HandleInterstitialLeftApplication(const vk::AdEventArgs&) {
-  vk::AdNetwork& net = vk::adNetwork();
+  vk::AdClient& net = vk::adClient();
   net.detach(interLoadedToken_);
   net.detach(interClosedToken_);
   net.detach(interLeftToken_);
@@ -185,7 +184,7 @@ void Ads_Manager::HandleOnAdFailedToLoadInt(const vk::AdEventArgs& args) {
 void Ads_Manager::RequestReward() {
   if (!reqRewardedAdVideo) return;
   try {
-    vk::AdNetwork& net = vk::adNetwork();
+    vk::AdClient& net = vk::adClient();
     if (rewardedAd) net.release(rewardedAd);
     rewardedAd = net.createRewarded(rewardedId);
     net.attach(rewardedAd, vk::AdEvent::Loaded, bind(&Ads_Manager::HandleRewardedAdLoaded));
@@ -214,7 +213,7 @@ void Ads_Manager::HandleRewardedAdOpening(const vk::AdEventArgs&) {
 }
 
 void Ads_Manager::HandleRewardedAdFailedToShow(const vk::AdEventArgs& args) {
-  resetRewardFlags();
+  RewardScreen::clearAllLive();
   vk::debugLog("HandleRewardedAdFailedToShow event received with message: " + args.message);
 }
 
@@ -238,7 +237,7 @@ void Ads_Manager::HandleRewardedAdClosed(const vk::AdEventArgs&) {
 // ---------------------------------------------------------------- rewarded interstitial
 
 void Ads_Manager::RequestRewardedInterstitial() {
-  vk::adNetwork().loadRewardedInterstitial(
+  vk::adClient().loadRewardedInterstitial(
       rewardedIntId, vk::AdRequest{},
       [self = vk::Ref<Ads_Manager>(this)](vk::RewardedInterstitial ad, std::optional<std::string> error) {
         if (Ads_Manager* m = self.get()) m->adLoadCallback(ad, std::move(error));
@@ -247,7 +246,7 @@ void Ads_Manager::RequestRewardedInterstitial() {
 
 void Ads_Manager::adLoadCallback(vk::RewardedInterstitial ad, std::optional<std::string> error) {
   if (error) return;
-  vk::AdNetwork& net = vk::adNetwork();
+  vk::AdClient& net = vk::adClient();
   if (rewardedInterstitialAd && !(rewardedInterstitialAd.id == ad.id)) net.release(rewardedInterstitialAd);
   rewardedInterstitialAd = ad;
   net.attach(ad, vk::AdEvent::FailedToShow, bind(&Ads_Manager::HandleAdFailedToPresent));
@@ -257,7 +256,7 @@ void Ads_Manager::adLoadCallback(vk::RewardedInterstitial ad, std::optional<std:
 }
 
 void Ads_Manager::userEarnedRewardCallback(const vk::AdReward&) { startRoutine(rewardUser()); }
-void Ads_Manager::HandleAdFailedToPresent(const vk::AdEventArgs&) { resetRewardFlags(); }
+void Ads_Manager::HandleAdFailedToPresent(const vk::AdEventArgs&) { RewardScreen::clearAllLive(); }
 void Ads_Manager::HandleAdDidPresent(const vk::AdEventArgs&) {}
 void Ads_Manager::HandleAdDidDismiss(const vk::AdEventArgs&) { RequestRewardedInterstitial(); }
 void Ads_Manager::HandlePaidEvent(const vk::AdEventArgs&) {}
@@ -267,7 +266,7 @@ void Ads_Manager::HandlePaidEvent(const vk::AdEventArgs&) {}
 void Ads_Manager::rewardedVideoCall() {
   if (!IsInternetConnection()) return;
   if (!CheckInitialization()) return;
-  vk::AdNetwork& net = vk::adNetwork();
+  vk::AdClient& net = vk::adClient();
   if (net.isLoaded(rewardedAd)) {
     net.show(rewardedAd);
     return;
@@ -284,14 +283,14 @@ void Ads_Manager::rewardedVideoCall() {
     net.show(interstitial);
     return;
   }
-  resetRewardFlags();
+  RewardScreen::clearAllLive();
 }
 
 void Ads_Manager::UserChoseToWatchAd() {
   try {
     if (!IsInternetConnection()) return;
     if (!CheckInitialization()) return;
-    vk::AdNetwork& net = vk::adNetwork();
+    vk::AdClient& net = vk::adClient();
     if (net.isLoaded(rewardedAd)) net.show(rewardedAd);
   } catch (const std::exception& e) {
     vk::debugLog(std::string("Failed ") + e.what());
@@ -300,52 +299,31 @@ void Ads_Manager::UserChoseToWatchAd() {
 
 void Ads_Manager::ShowRewardedInterstitialAd() {
   if (!rewardedInterstitialAd) return;
-  vk::adNetwork().show(rewardedInterstitialAd, [self = vk::Ref<Ads_Manager>(this)](const vk::AdReward& reward) {
+  vk::adClient().show(rewardedInterstitialAd, [self = vk::Ref<Ads_Manager>(this)](const vk::AdReward& reward) {
     if (Ads_Manager* m = self.get()) m->userEarnedRewardCallback(reward);
   });
 }
 
 // Runs on the manager, which outlives every scene, so a scene change during the wait does not
-// stop it: the controllers that are live when the wait ends are the ones looked at.
+// stop it: the screens that are live when the wait ends are the ones looked at.
 vk::Routine Ads_Manager::rewardUser() {
   co_await vk::waitRealSeconds(0.2);
-  if (GuiManager* gui = GuiManager::instance.get()) {
-    if (gui->freeCashBool) {
-      gui->freeCashBool = false;
-      gui->rewardFreeCash();
-    } else if (gui->gunAd) {
-      gui->gunAd = false;
-      gui->gunAdReward();
-    } else if (gui->allGunsAd) {
-      gui->allGunsAd = false;
-      gui->allGunsByAdReward();
-    } else if (gui->purchaseGunAd) {
-      gui->purchaseGunAd = false;
-      gui->unlockGunByAd();
-    }
-    co_return;  // a live menu shadows the gameplay controller, even with no menu flag set
-  }
-  if (GameManager* game = GameManager::instance.get()) {
-    if (game->skipLevelBool) {
-      game->skipLevelBool = false;
-      game->rewardSkipLevel();
-    } else if (game->doubleCashGame) {
-      game->doubleCashGame = false;
-      game->reward2X();
-    }
+  RewardScreen::payFirstLive();
+}
+
+// ---------------------------------------------------------------- shared call sequences
+
+void Ads_Manager::showFullScreenAdverts() {
+  if (Instance) {
+    Instance->ShowLargeAdmobBanner();
+    Instance->ShowInterstitial();
   }
 }
 
-void Ads_Manager::resetRewardFlags() {
-  if (GuiManager* gui = GuiManager::instance.get()) {
-    gui->freeCashBool = false;
-    gui->gunAd = false;
-    gui->allGunsAd = false;
-    gui->purchaseGunAd = false;
-  }
-  if (GameManager* game = GameManager::instance.get()) {
-    game->doubleCashGame = false;
-    game->skipLevelBool = false;
+void Ads_Manager::backToSmallBanner() {
+  if (Instance) {
+    Instance->HideLargeAdmobBanner();
+    Instance->ShowSmallAdmobBanner();
   }
 }
 

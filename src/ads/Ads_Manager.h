@@ -11,13 +11,14 @@
 //   banner is requested at most once. Interstitial and rewarded handles are replaced per request.
 // - A reward is paid only by `rewardUser`, 0.2 s of real time after an earned reward or an
 //   interstitial close: one flag a routine, the menu's flags before the gameplay controller's.
+//   The manager reaches the screens' flags only through RewardScreen.h, never the screens.
 // - Client events reach the handlers on the main thread, through the engine's hand-off.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "platform/ads/ad_service.h"
+#include "platform/ads/ad_client.h"
 #include "platform/engine/engine.h"
 
 class Ads_Manager : public vk::Component {
@@ -68,6 +69,10 @@ class Ads_Manager : public vk::Component {
   void ShowRewardedInterstitialAd();
   void RequestRewardedInterstitial();
 
+  // The call sequences the screens share; each does nothing while no manager is live.
+  static void showFullScreenAdverts();  // the large banner, then an interstitial: an overlay opens
+  static void backToSmallBanner();      // the large banner goes, then the small one shows
+
   static void describe(vk::ClassBuilder<Ads_Manager>& c);
 
  private:
@@ -81,7 +86,6 @@ class Ads_Manager : public vk::Component {
   void RequestReward();
   void adLoadCallback(vk::RewardedInterstitial ad, std::optional<std::string> error);
   vk::Routine rewardUser();
-  void resetRewardFlags();
 
   void HandleAdLoaded(const vk::AdEventArgs& args);
   void HandleSmallBannerAdFailedtoLoad(const vk::AdEventArgs& args);

@@ -4,14 +4,16 @@
 
 #include "ads/Ads_Manager.h"
 #include "flow/ANALYTICS.h"
-#include "menu/GuiManager.h"
 #include "platform/fps_kit/weapon_sway.h"
 
 // The steps of every handler follow the level's timeline; the catch-alls sit exactly where a
 // failing step may end a handler silently. Handlers without one let the failure escape (the engine
 // drops it), so a missing completion panel leaves the 500 coins unpaid.
 
-void GameManager::onCreate() { instance = this; }
+void GameManager::onCreate() {
+  instance = this;
+  enlist(Rank::Gameplay, this);
+}
 
 void GameManager::onStart() {
   try {
@@ -96,10 +98,7 @@ void GameManager::CallFail() {
 
 void GameManager::late_time() {
   try {
-    if (Ads_Manager::Instance) {
-      Ads_Manager::Instance->ShowLargeAdmobBanner();
-      Ads_Manager::Instance->ShowInterstitial();
-    }
+    Ads_Manager::showFullScreenAdverts();
   } catch (...) {
   }
 }
@@ -116,17 +115,7 @@ void GameManager::OnPauseClick() {
     invoke("late_time", 0.1f);
   } catch (...) {
   }
-  if (GuiManager::instance) {
-    GuiManager& menu = *GuiManager::instance;
-    menu.freeCashBool = false;
-    menu.gunAd = false;
-    menu.allGunsAd = false;
-    menu.purchaseGunAd = false;
-  }
-  if (instance) {
-    instance->doubleCashGame = false;
-    instance->skipLevelBool = false;
-  }
+  clearAllLive();  // the menu's, then this controller's: a reward arriving later pays nothing
 }
 
 void GameManager::OnResumeClick() {
@@ -140,10 +129,7 @@ void GameManager::OnResumeClick() {
     pausebtn->setActive(true);
   } catch (...) {
   }
-  if (Ads_Manager::Instance) {
-    Ads_Manager::Instance->HideLargeAdmobBanner();
-    Ads_Manager::Instance->ShowSmallAdmobBanner();
-  }
+  Ads_Manager::backToSmallBanner();
 }
 
 void GameManager::OnRestartClick() {
@@ -178,10 +164,7 @@ void GameManager::OnHomeClick() {
     invoke("callMain", 2);
   } catch (...) {
   }
-  if (Ads_Manager::Instance) {
-    Ads_Manager::Instance->ShowLargeAdmobBanner();
-    Ads_Manager::Instance->ShowInterstitial();
-  }
+  Ads_Manager::showFullScreenAdverts();
 }
 
 void GameManager::OnSkipLevelClick() {
@@ -194,6 +177,22 @@ void GameManager::On2XClick() {
   if (!vk::networkReachable()) return;
   doubleCashGame = true;
   if (Ads_Manager::Instance) Ads_Manager::Instance->rewardedVideoCall();
+}
+
+// A pending skip is paid before a pending doubling.
+void GameManager::payFirstReward() {
+  if (skipLevelBool) {
+    skipLevelBool = false;
+    rewardSkipLevel();
+  } else if (doubleCashGame) {
+    doubleCashGame = false;
+    reward2X();
+  }
+}
+
+void GameManager::clearRewardFlags() {
+  doubleCashGame = false;
+  skipLevelBool = false;
 }
 
 void GameManager::rewardSkipLevel() {

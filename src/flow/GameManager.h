@@ -8,10 +8,11 @@
 
 #include <vector>
 
+#include "ads/RewardScreen.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/ui.h"
 
-class GameManager : public vk::Component {
+class GameManager : public RewardScreen {
  public:
   vk::ObjRef completeSound;
   vk::ObjRef levelCompleteMenu;
@@ -51,6 +52,8 @@ class GameManager : public vk::Component {
   void On2XClick();
   void rewardSkipLevel();
   void reward2X();
+  void payFirstReward() override;    // skipLevelBool, then doubleCashGame
+  void clearRewardFlags() override;
   void loadRestartLevel();
   void callMain();
   void startPlayer();

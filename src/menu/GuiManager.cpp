@@ -8,7 +8,6 @@
 #include <string>
 
 #include "ads/Ads_Manager.h"
-#include "flow/GameManager.h"
 
 namespace {
 
@@ -35,27 +34,14 @@ std::string gunKey(int index) { return "Player" + std::to_string(int64_t(index) 
 
 bool adsLive() { return Ads_Manager::Instance.alive(); }
 
-// When an overlay opens or a level is chosen: the large banner, then an interstitial.
-void showFullScreenAdverts() {
-  if (adsLive()) {
-    Ads_Manager::Instance->ShowLargeAdmobBanner();
-    Ads_Manager::Instance->ShowInterstitial();
-  }
-}
-
-// When the menu is back on screen: the large banner goes, the small one shows.
-void backToSmallBanner() {
-  if (adsLive()) {
-    Ads_Manager::Instance->HideLargeAdmobBanner();
-    Ads_Manager::Instance->ShowSmallAdmobBanner();
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- start-up and sound
 
-void GuiManager::onCreate() { instance = this; }
+void GuiManager::onCreate() {
+  instance = this;
+  enlist(Rank::Menu, this);
+}
 
 void GuiManager::onStart() {
   currentTrain = 0;
@@ -75,7 +61,7 @@ void GuiManager::startSubMethod() {
     vk::setTimeScale(1);
     vk::prefs::set("Player1", 1);  // the first gun is always owned
     unlockLevels();
-    backToSmallBanner();
+    Ads_Manager::backToSmallBanner();
   } catch (...) {
   }
 }
@@ -138,8 +124,8 @@ void GuiManager::openSetting() {
   try {
     show(settingPanel, true);
     show(MainMenu, false);
-    showFullScreenAdverts();
-    clearRewardFlags();
+    Ads_Manager::showFullScreenAdverts();
+    clearAllLive();
   } catch (...) {
   }
 }
@@ -148,7 +134,7 @@ void GuiManager::closeSetting() {
   try {
     show(settingPanel, false);
     show(MainMenu, true);
-    backToSmallBanner();
+    Ads_Manager::backToSmallBanner();
   } catch (...) {
   }
 }
@@ -157,8 +143,8 @@ void GuiManager::quit() {
   try {
     show(quitPanel, true);
     show(MainMenu, false);
-    showFullScreenAdverts();
-    clearRewardFlags();
+    Ads_Manager::showFullScreenAdverts();
+    clearAllLive();
   } catch (...) {
   }
 }
@@ -167,7 +153,7 @@ void GuiManager::closeQuit() {
   try {
     show(quitPanel, false);
     show(MainMenu, true);
-    backToSmallBanner();
+    Ads_Manager::backToSmallBanner();
   } catch (...) {
   }
 }
@@ -179,17 +165,29 @@ void GuiManager::quitGame() {
   }
 }
 
-// Pending rewards are forgotten: a reward paid after this finds no flag set.
+// Pending rewards are forgotten when a panel opens or a level is chosen (clearAllLive: this
+// menu's flags, then the gameplay controller's when one is live): a reward paid after this finds
+// no flag set.
 void GuiManager::clearRewardFlags() {
-  if (GuiManager* menu = instance.get()) {
-    menu->freeCashBool = false;
-    menu->gunAd = false;
-    menu->allGunsAd = false;
-    menu->purchaseGunAd = false;
-  }
-  if (GameManager* game = GameManager::instance.get()) {
-    game->doubleCashGame = false;
-    game->skipLevelBool = false;
+  freeCashBool = false;
+  gunAd = false;
+  allGunsAd = false;
+  purchaseGunAd = false;
+}
+
+void GuiManager::payFirstReward() {
+  if (freeCashBool) {
+    freeCashBool = false;
+    rewardFreeCash();
+  } else if (gunAd) {
+    gunAd = false;
+    gunAdReward();
+  } else if (allGunsAd) {
+    allGunsAd = false;
+    allGunsByAdReward();
+  } else if (purchaseGunAd) {
+    purchaseGunAd = false;
+    unlockGunByAd();
   }
 }
 
@@ -290,7 +288,7 @@ void GuiManager::selectLevels(int index) {
     vk::prefs::set("LoadedLevel", vk::saturatingAdd(index, int64_t(currentLoop) * totalLevelsCount));
   } catch (...) {
   }
-  clearRewardFlags();
+  clearAllLive();
 }
 
 void GuiManager::selectLevel(int levelNumber) {
@@ -299,7 +297,7 @@ void GuiManager::selectLevel(int levelNumber) {
     show(LevelPanel, false);
     show(loadPanel, true);
     startRoutine(loadScene());
-    showFullScreenAdverts();
+    Ads_Manager::showFullScreenAdverts();
   } catch (...) {
   }
 }

@@ -8,17 +8,19 @@
 //   steps before it did; the advert handlers and reward handlers have no such guard, so their
 //   failures reach the engine's error line.
 // - The four reward flags name the reward a pending advert pays; the ad manager's dispatch tests
-//   them in the order freeCashBool, gunAd, allGunsAd, purchaseGunAd.
+//   them in the order freeCashBool, gunAd, allGunsAd, purchaseGunAd (payFirstReward), through
+//   the RewardScreen seam, as the menu's rank: a live menu shadows the gameplay controller.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ads/RewardScreen.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/ui.h"
 
-class GuiManager : public vk::Component {
+class GuiManager : public RewardScreen {
  public:
   vk::ObjRef loadPanel;
   vk::ObjRef TrainPanel;
@@ -92,6 +94,8 @@ class GuiManager : public vk::Component {
   void allGunsByAdReward();
   void unlockGunByAd();
   void closePurchaseWarning();
+  void payFirstReward() override;  // freeCashBool, gunAd, allGunsAd, purchaseGunAd
+  void clearRewardFlags() override;
 
   static void describe(vk::ClassBuilder<GuiManager>& c);
 
@@ -110,5 +114,4 @@ class GuiManager : public vk::Component {
   void currentTrainStatus();
   void showPrice();
   int _price() const;
-  static void clearRewardFlags();
 };

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/ads/ad_network.h"
 #include "platform/engine/engine_core.h"
 
 namespace {

@@ -1,9 +1,7 @@
-// The mobile ad-network client as the game sees it, served by a simulated network.
-//
-// The client half is what the ad manager calls: initialise, banner views, interstitials, rewarded
-// adverts and rewarded interstitials, each with load, show and event handlers. The simulation half
-// is what the engine, the driver and the tests call: `pump` once a frame with the unscaled clock,
-// `report` for a scripted event, and the visible state (banners on screen, the full-screen advert).
+// The simulated ad network behind the client (ad_client.h): what the engine, the hosts, the tools
+// and the tests drive. `pump` once a frame with the unscaled clock, `report` for a scripted event,
+// the mode, and the visible state (banners on screen, the full-screen advert). Game code never
+// includes this header; it sees the network as an `AdClient`.
 //
 // Invariants:
 // - Everything here runs on the main thread. Events are raised on the network's own thread into a
@@ -31,16 +29,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ads/ad_client.h"
 #include "platform/ads/ad_handoff.h"
 #include "platform/ads/ad_types.h"
 #include "platform/engine/trace_sink.h"
 
 namespace vk {
-
-using AdHandler = std::function<void(const AdEventArgs&)>;
-// Completion of a rewarded interstitial load: the advert, or the error text when it failed.
-using RewardedInterstitialLoaded = std::function<void(RewardedInterstitial ad, std::optional<std::string> error)>;
-using EarnedRewardCall = std::function<void(const AdReward&)>;
 
 struct VisibleBanner {
   BannerView view;
@@ -55,52 +49,48 @@ struct FullScreenAd {
   std::string unit;
 };
 
-class AdNetwork {
+class AdNetwork final : public AdClient {
  public:
   explicit AdNetwork(TraceFn trace = {}, AdMode mode = AdMode::Auto);
   AdNetwork(const AdNetwork&) = delete;
   AdNetwork& operator=(const AdNetwork&) = delete;
 
-  // ---- Client operations (the game) ----
-  void initialize(std::string_view appId);  // not awaited: there is no completion
+  // ---- The client (ad_client.h says what each call does) ----
+  void initialize(std::string_view appId) override;
 
-  BannerView createBanner(std::string_view unit, AdSize size, AdPosition position);
-  void load(BannerView view, const AdRequest& request);
-  void show(BannerView view);  // a hide before the load keeps it hidden until this
-  void hide(BannerView view);
-  void destroy(BannerView view);
+  BannerView createBanner(std::string_view unit, AdSize size, AdPosition position) override;
+  void load(BannerView view, const AdRequest& request) override;
+  void show(BannerView view) override;
+  void hide(BannerView view) override;
+  void destroy(BannerView view) override;
 
-  Interstitial createInterstitial(std::string_view unit);
-  void load(Interstitial ad, const AdRequest& request);
-  bool isLoaded(Interstitial ad) const;
-  void show(Interstitial ad);  // only a loaded one appears
+  Interstitial createInterstitial(std::string_view unit) override;
+  void load(Interstitial ad, const AdRequest& request) override;
+  bool isLoaded(Interstitial ad) const override;
+  void show(Interstitial ad) override;
 
-  RewardedAd createRewarded(std::string_view unit);
-  void load(RewardedAd ad, const AdRequest& request);
-  bool isLoaded(RewardedAd ad) const;
-  void show(RewardedAd ad);
+  RewardedAd createRewarded(std::string_view unit) override;
+  void load(RewardedAd ad, const AdRequest& request) override;
+  bool isLoaded(RewardedAd ad) const override;
+  void show(RewardedAd ad) override;
 
-  void loadRewardedInterstitial(std::string_view unit, const AdRequest& request, RewardedInterstitialLoaded completion);
-  void show(RewardedInterstitial ad, EarnedRewardCall earned);
+  void loadRewardedInterstitial(std::string_view unit, const AdRequest& request,
+                                RewardedInterstitialLoaded completion) override;
+  void show(RewardedInterstitial ad, EarnedRewardCall earned) override;
 
-  // Handlers of one advert's event run in the order attached. An event the kind does not raise,
-  // or an unknown advert, gives token 0 and the handler never runs. A rewarded interstitial's
-  // earned reward goes to the call given to its show, not to attached handlers.
-  AdHandlerToken attach(BannerView view, AdEvent event, AdHandler handler);
-  AdHandlerToken attach(Interstitial ad, AdEvent event, AdHandler handler);
-  AdHandlerToken attach(RewardedAd ad, AdEvent event, AdHandler handler);
-  AdHandlerToken attach(RewardedInterstitial ad, AdEvent event, AdHandler handler);
-  void detach(AdHandlerToken token);  // unknown or already detached tokens are ignored
+  AdHandlerToken attach(BannerView view, AdEvent event, AdHandler handler) override;
+  AdHandlerToken attach(Interstitial ad, AdEvent event, AdHandler handler) override;
+  AdHandlerToken attach(RewardedAd ad, AdEvent event, AdHandler handler) override;
+  AdHandlerToken attach(RewardedInterstitial ad, AdEvent event, AdHandler handler) override;
+  void detach(AdHandlerToken token) override;
 
-  // The game lets go of a full-screen advert whose handle it has replaced and will never use
-  // again. Its record and handlers go as soon as it can raise nothing more (at once, or after its
-  // show ends, never in the middle of delivering one of its events), so a session that creates an
-  // advert after every close keeps a flat memory. A released handle then acts as an unknown one.
-  void release(Interstitial ad);
-  void release(RewardedAd ad);
-  void release(RewardedInterstitial ad);
+  // A released advert's record and handlers go as soon as it can raise nothing more: at once, or
+  // after its show ends, never in the middle of delivering one of its events.
+  void release(Interstitial ad) override;
+  void release(RewardedAd ad) override;
+  void release(RewardedInterstitial ad) override;
 
-  // ---- Simulation (engine, driver, tests) ----
+  // ---- The simulation (engine, hosts, tools, tests) ----
   AdMode mode() const { return mode_; }
   void setMode(AdMode mode) { mode_ = mode; }
 
