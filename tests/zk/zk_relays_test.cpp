@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/engine/engine_core.h"
-#include "platform/engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "platform/media/debug_draw.h"
 #include "platform/physics/physics.h"
 #include "zk/ZK_Extensions.h"
