@@ -118,9 +118,9 @@ RunResult runScript(std::string_view script, const std::vector<std::string>& opt
                     const std::filesystem::path& dataDir) {
   TempDir dir("varnok-script");
   std::ofstream(dir.path / "s.vks") << script;
-  std::vector<std::string> args{"run", (dir.path / "s.vks").string(), "--data-dir",
-                                (dataDir.empty() ? dir.path / "data" : dataDir).string(), "--trace",
-                                (dir.path / "trace").string()};
+  std::vector<std::string> args{"run",        (dir.path / "s.vks").string(),
+                                "--data-dir", (dataDir.empty() ? dir.path / "data" : dataDir).string(),
+                                "--trace",    (dir.path / "trace").string()};
   args.insert(args.end(), options.begin(), options.end());
   return runBinary(args);
 }

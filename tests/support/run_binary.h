@@ -11,10 +11,10 @@
 namespace vktest {
 
 struct RunResult {
-  int status = -1;   // the exit code; 128 + N when signal N ended it (as a shell reports it)
-  std::string out;   // standard output
-  std::string err;   // standard error
-  std::string trace; // the file after "--trace", empty when there is none or it was not written
+  int status = -1;       // the exit code; 128 + N when signal N ended it (as a shell reports it)
+  std::string out;       // standard output
+  std::string err;       // standard error
+  std::string trace;     // the file after "--trace", empty when there is none or it was not written
   bool stopped = false;  // RunOptions::stopAfter ran out and the program was asked to end
 };
 

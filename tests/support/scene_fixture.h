@@ -39,9 +39,7 @@ inline vk::GameObject* findByPath(const vk::Engine& engine, std::string_view pat
 }
 
 struct SceneTest : ::testing::Test {
-  explicit SceneTest(vk::EngineOptions options = engineOptions(0.05, 7)) : options_(std::move(options)) {
-    restart();
-  }
+  explicit SceneTest(vk::EngineOptions options = engineOptions(0.05, 7)) : options_(std::move(options)) { restart(); }
 
   // A fresh engine with the fixture's options, or with another seed.
   void restart() {
@@ -65,7 +63,10 @@ struct SceneTest : ::testing::Test {
     if (!o) throw std::runtime_error("no object " + std::string(path));
     return *o;
   }
-  template <class T> T& on(std::string_view path) { return obj(path).getComponent<T>(); }
+  template <class T>
+  T& on(std::string_view path) {
+    return obj(path).getComponent<T>();
+  }
   // Whether the object at `path` is switched on itself; false when there is none.
   bool active(std::string_view path) {
     vk::GameObject* o = findByPath(*engine, path);
@@ -79,7 +80,8 @@ struct SceneTest : ::testing::Test {
   // As many frames as make up `s` seconds, rounded to the nearest frame.
   void seconds(double s) { frames(int(s / dt() + 0.5)); }
   // Runs frames until `done` holds or `seconds` of game time have passed; returns the game time.
-  template <class F> double runUntil(F done, double limit) {
+  template <class F>
+  double runUntil(F done, double limit) {
     double end = vk::gameTime() + limit;
     while (!done() && vk::gameTime() < end) engine->runFrame();
     return vk::gameTime();

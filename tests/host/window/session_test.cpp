@@ -35,10 +35,15 @@ void runWindowScript(const std::string& name, const std::vector<std::string>& en
   fs::create_directories(work);
   std::string text = replaceAll(replaceAll(readText(src), "{tests}", VARNOK_TESTS_DIR), "{out}", work.string());
   std::ofstream(work / "script.vks") << text;
-  std::vector<std::string> args{"play",     "--script", (work / "script.vks").string(),
-                                "--data-dir", (work / "data").string(),     "--trace",
-                                (work / "trace.txt").string(), "--config", (work / "settings.ini").string(),
-                                "--size",   "1280x720"};
+  std::vector<std::string> args{"play"};
+  for (auto [flag, file] : {std::pair{"--script", "script.vks"},
+                            {"--data-dir", "data"},
+                            {"--trace", "trace.txt"},
+                            {"--config", "settings.ini"}}) {
+    args.push_back(flag);
+    args.push_back((work / file).string());
+  }
+  args.insert(args.end(), {"--size", "1280x720"});
   if (text.rfind("#!", 0) == 0)
     for (std::string& w : vktest::words(text.substr(2, text.find('\n') - 2))) args.push_back(w);
   vktest::RunOptions options;
@@ -94,10 +99,10 @@ TEST(WindowSession, APlayerSessionRunsInRealTimeAndQuitsCleanly) {
   vktest::TempDir work("varnok-play");
   vktest::RunOptions closeAfter;
   closeAfter.stopAfter = 2.5;
-  RunResult r = vktest::runBinary({"play", "--data-dir", (work.path / "d").string(), "--trace",
-                                   (work.path / "trace.txt").string(), "--config",
-                                   (work.path / "settings.ini").string()},
-                                  closeAfter);
+  RunResult r =
+      vktest::runBinary({"play", "--data-dir", (work.path / "d").string(), "--trace",
+                         (work.path / "trace.txt").string(), "--config", (work.path / "settings.ini").string()},
+                        closeAfter);
   EXPECT_TRUE(r.stopped) << "it ran until asked to stop: " << r.err;
   EXPECT_EQ(r.status, 0) << "a desktop quit is a clean end: " << r.err;
   const std::string& trace = r.trace;

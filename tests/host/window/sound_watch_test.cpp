@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/engine_fixture.h"
 #include "platform/fps_kit/enemy.h"
 #include "platform/fps_kit/weapon.h"
+#include "support/engine_fixture.h"
 
 namespace {
 

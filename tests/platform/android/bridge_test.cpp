@@ -1,45 +1,90 @@
+// The Android bridge's own contract: what the modelled classes hold, what starting a chooser
+// writes and calls, the one error for everything not modelled and for every call while the bridge
+// is unavailable, and handles that are references (released once, never resolving again).
+#include "platform/android/bridge.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/android/bridge.h"
+#include "platform/engine/engine_core.h"
 
 using namespace vk::android;
 
 namespace {
 
-// A bridge whose trace lines are collected, plus the share routine as the game runs it.
+// A bridge whose trace lines are collected.
 struct BridgeFixture : ::testing::Test {
   std::vector<std::string> trace;
   Bridge bridge{[this](std::string_view line) { trace.emplace_back(line); }};
-
-  void share(const std::string& subject, const std::string& body) {
-    ClassRef intentClass = bridge.findClass(kIntentClass);
-    LocalRef intent(bridge, bridge.newObject(intentClass));
-    bridge.call(intent.get(), "setAction", {bridge.getStatic(intentClass, "ACTION_SEND")});
-    bridge.call(intent.get(), "setType", {std::string("text/plain")});
-    bridge.call(intent.get(), "putExtra", {bridge.getStatic(intentClass, "EXTRA_SUBJECT"), subject});
-    bridge.call(intent.get(), "putExtra", {bridge.getStatic(intentClass, "EXTRA_TITLE"), std::string("TITLE")});
-    bridge.call(intent.get(), "putExtra", {bridge.getStatic(intentClass, "EXTRA_TEXT"), body});
-    LocalRef activity(bridge, bridge.getStatic(bridge.findClass(kPlayerClass), "currentActivity"));
-    LocalRef chooser(bridge, bridge.callStatic(intentClass, "createChooser", {intent, std::string("Share Via")}));
-    bridge.call(activity.get(), "startActivity", {chooser});
-  }
 };
 
-TEST_F(BridgeFixture, ShareWritesOneChooserLineAndCallsTheHookAndDropsItsHandles) {
-  std::vector<ShareSheet> offered;
-  bridge.setShareHook([&](const ShareSheet& s) { offered.push_back(s); });
+// Starts a share sheet titled `title` over an intent with the given text extras; every handle it
+// made is released again.
+void startSheet(Bridge& bridge, const std::string& title,
+                const std::vector<std::pair<std::string_view, std::string>>& extras) {
+  ClassRef intentClass = bridge.findClass(kIntentClass);
+  LocalRef intent(bridge, bridge.newObject(intentClass));
+  for (const auto& [name, value] : extras) bridge.call(intent.get(), "putExtra", {std::string(name), value});
+  LocalRef chooser(bridge, bridge.callStatic(intentClass, "createChooser", {intent, title}));
+  LocalRef activity(bridge, bridge.getStatic(bridge.findClass(kPlayerClass), "currentActivity"));
+  bridge.call(activity.get(), "startActivity", {chooser});
+}
 
-  share("Var\"nok\\", "https://play.example/app?id=1");
+// Runs `call`, which must raise BridgeError; its message.
+std::string bridgeError(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const BridgeError& e) {
+    return e.what();
+  }
+  return "(no BridgeError)";
+}
+
+// The sheet reaches the trace first and the hook after, with each part as it was put: a quote or
+// backslash is escaped in the trace line and kept as it is for the hook.
+TEST_F(BridgeFixture, StartingAChooserTracesTheSheetThenCallsTheHook) {
+  std::vector<ShareSheet> offered;
+  std::size_t linesAtHook = 0;
+  bridge.setShareHook([&](const ShareSheet& s) {
+    linesAtHook = trace.size();
+    offered.push_back(s);
+  });
+
+  startSheet(bridge, "Share Via",
+             {{kExtraSubject, "Var\"nok\\"}, {kExtraTitle, "TITLE"}, {kExtraText, "https://play.example/app?id=1"}});
 
   ASSERT_EQ(trace.size(), 1u);
   EXPECT_EQ(trace[0],
             R"(share.chooser "Share Via" subject="Var\"nok\\" title="TITLE" text="https://play.example/app?id=1")");
+  EXPECT_EQ(linesAtHook, 1u);
   ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].title, "Share Via");
   EXPECT_EQ(offered[0].subject, "Var\"nok\\");
+  EXPECT_EQ(offered[0].extraTitle, "TITLE");
   EXPECT_EQ(offered[0].text, "https://play.example/app?id=1");
+  EXPECT_EQ(bridge.liveHandles(), 0u);
+
+  // A part not put is empty; a bridge without a trace still calls the hook.
+  Bridge quiet;
+  quiet.setShareHook([&](const ShareSheet& s) { offered.push_back(s); });
+  startSheet(quiet, "", {{kExtraText, "only text"}});
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[1].subject, "");
+  EXPECT_EQ(offered[1].extraTitle, "");
+  EXPECT_EQ(offered[1].text, "only text");
+}
+
+// The hook's own failure is not the bridge's: it passes through as it was thrown, after the
+// trace line, and the handles of the routine that started the sheet are still released.
+TEST_F(BridgeFixture, AFailingShareHookPassesItsErrorThrough) {
+  bridge.setShareHook([](const ShareSheet&) { throw std::logic_error("clipboard gone"); });
+  EXPECT_THROW(startSheet(bridge, "T", {{kExtraText, "x"}}), std::logic_error);
+  EXPECT_EQ(trace.size(), 1u);
   EXPECT_EQ(bridge.liveHandles(), 0u);
 }
 
@@ -116,6 +161,7 @@ TEST_F(BridgeFixture, UnknownMembersAndBadArgumentsRaiseBridgeErrorAndChangeNoth
   };
   const Case cases[] = {
       {"unknown class", [&] { bridge.findClass("android.content.Intnet"); }, "class not found: android.content.Intnet"},
+      {"unknown class handle", [&] { bridge.getStatic(ClassRef{99}, "ACTION_SEND"); }, "on an unknown class handle"},
       {"unknown static field", [&] { bridge.getStatic(intentClass, "ACTION_VIEW"); },
        "has no static field ACTION_VIEW"},
       {"unknown method", [&] { bridge.call(intent, "setData", {std::string("x")}); }, "has no method setData(String)"},
@@ -165,27 +211,112 @@ TEST_F(BridgeFixture, UnknownMembersAndBadArgumentsRaiseBridgeErrorAndChangeNoth
   EXPECT_TRUE(trace.empty());
 }
 
+// Unavailable, every call fails the same way and makes nothing; the handle calls (release,
+// liveHandles, className) still work, so cleanup paths run. Back on, handles made before work.
 TEST_F(BridgeFixture, AnUnavailableBridgeFailsEveryCallUntilItIsBack) {
+  EXPECT_TRUE(bridge.available()) << "a bridge starts available";
   ClassRef intentClass = bridge.findClass(kIntentClass);
   ObjectRef intent = bridge.newObject(intentClass);
+  ObjectRef dropped = bridge.newObject(intentClass);
+  ObjectRef activity = std::get<ObjectRef>(bridge.getStatic(bridge.findClass(kPlayerClass), "currentActivity"));
+  bridge.call(intent, "putExtra", {std::string(kExtraText), std::string("kept")});
+  LocalRef chooser(bridge, bridge.callStatic(intentClass, "createChooser", {intent, std::string("t")}));
   bridge.setAvailable(false);
+  EXPECT_FALSE(bridge.available());
 
-  EXPECT_THROW(bridge.findClass(kIntentClass), BridgeError);
-  EXPECT_THROW(bridge.getStatic(intentClass, "ACTION_SEND"), BridgeError);
-  EXPECT_THROW(bridge.newObject(intentClass), BridgeError);
-  EXPECT_THROW(bridge.callStatic(intentClass, "createChooser", {intent, std::string("t")}), BridgeError);
-  EXPECT_THROW(bridge.call(intent, "setType", {std::string("t")}), BridgeError);
-  try {
-    share("S", "X");
-    ADD_FAILURE() << "share went through";
-  } catch (const BridgeError& e) {
-    EXPECT_NE(std::string(e.what()).find("not available"), std::string::npos) << e.what();
-  }
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"findClass", [&] { bridge.findClass(kIntentClass); }},
+      {"getStatic", [&] { bridge.getStatic(intentClass, "ACTION_SEND"); }},
+      {"newObject", [&] { bridge.newObject(intentClass); }},
+      {"callStatic",
+       [&] {
+         bridge.callStatic(intentClass, "createChooser", {intent, std::string("t")});
+       }},
+      {"call", [&] { bridge.call(intent, "setType", {std::string("t")}); }},
+      {"startActivity", [&] { bridge.call(activity, "startActivity", {chooser}); }},
+  };
+  std::size_t handles = bridge.liveHandles();
+  for (const auto& [what, call] : calls)
+    EXPECT_NE(bridgeError(call).find("not available on this device"), std::string::npos) << what;
+  EXPECT_EQ(bridge.liveHandles(), handles);
   EXPECT_TRUE(trace.empty());
 
+  EXPECT_EQ(bridge.className(intent), "android.content.Intent");
+  bridge.release(dropped);
+  EXPECT_EQ(bridge.liveHandles(), handles - 1);
+  EXPECT_EQ(bridge.className(dropped), "");
+
   bridge.setAvailable(true);
-  share("S", "X");
-  EXPECT_EQ(trace.size(), 1u);
+  bridge.call(activity, "startActivity", {chooser});
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0], R"(share.chooser "t" subject="" title="" text="kept")");
+}
+
+// A LocalRef drops its handle exactly once, however it ends: at the end of its scope, by reset,
+// by being assigned over; a moved-from one drops nothing. Taking a value that is not an object is
+// a BridgeError that holds nothing.
+TEST(AndroidBridge, ALocalRefReleasesItsHandleExactlyOnce) {
+  Bridge bridge;
+  ClassRef intentClass = bridge.findClass(kIntentClass);
+  {
+    LocalRef a(bridge, bridge.newObject(intentClass));
+    EXPECT_EQ(bridge.liveHandles(), 1u);
+  }
+  EXPECT_EQ(bridge.liveHandles(), 0u);
+
+  LocalRef first(bridge, bridge.newObject(intentClass));
+  ObjectRef handle = first.get();
+  LocalRef moved(std::move(first));
+  EXPECT_EQ(first.get(), ObjectRef{});
+  EXPECT_EQ(moved.get(), handle);
+  first.reset();  // the moved-from ref holds nothing to drop
+  EXPECT_EQ(bridge.className(handle), "android.content.Intent");
+
+  LocalRef other(bridge, bridge.newObject(intentClass));
+  ObjectRef otherHandle = other.get();
+  other = std::move(moved);  // drops what `other` held, takes `moved`'s
+  EXPECT_EQ(bridge.className(otherHandle), "");
+  EXPECT_EQ(bridge.className(handle), "android.content.Intent");
+  EXPECT_EQ(bridge.liveHandles(), 1u);
+  other.reset();
+  EXPECT_EQ(bridge.liveHandles(), 0u);
+  other.reset();  // twice is harmless
+  LocalRef{}.reset();
+
+  for (const Value& notAnObject : {Value(Null{}), Value(std::int32_t{3}), Value(std::string("x"))})
+    EXPECT_NE(bridgeError([&] {
+                LocalRef r(bridge, notAnObject);
+              }).find(std::string("expected an object, got ") + kindName(notAnObject)),
+              std::string::npos);
+  bridge.release(ObjectRef{});  // the null handle: nothing to drop
+  EXPECT_EQ(bridge.liveHandles(), 0u);
+}
+
+// Game code reaches the running engine's bridge: none without an engine, a fresh available one
+// for each engine, writing to that engine's trace, and never the window's share hook headless.
+TEST(AndroidBridge, EachEngineHasItsOwnBridgeOnItsTrace) {
+  EXPECT_NE(bridgeError([] { currentBridge(); }).find("no engine is running"), std::string::npos);
+
+  int windowShares = 0;
+  ShareHook saved = windowShareHook();
+  windowShareHook() = [&](const ShareSheet&) { ++windowShares; };
+  {
+    vk::Engine engine{vk::EngineOptions{}};
+    Bridge& bridge = currentBridge();
+    EXPECT_TRUE(bridge.available());
+    startSheet(bridge, "Share Via", {{kExtraText, "x"}});
+    int sheets = 0;
+    for (const auto& l : engine.trace().lines()) sheets += l.text.rfind("share.chooser \"Share Via\"", 0) == 0;
+    EXPECT_EQ(sheets, 1);
+    bridge.setAvailable(false);
+  }
+  {
+    vk::Engine engine{vk::EngineOptions{}};
+    EXPECT_TRUE(currentBridge().available()) << "the last engine's switch does not carry over";
+  }
+  windowShareHook() = saved;
+  EXPECT_EQ(windowShares, 0);
+  EXPECT_NE(bridgeError([] { currentBridge(); }).find("no engine is running"), std::string::npos);
 }
 
 TEST(AndroidBridge, QuoteWordEscapesWhatTheDriverReadsBack) {
