@@ -12,35 +12,26 @@
 #include "combat/DetectorTag.h"
 #include "combat/SquadMemberSetter.h"
 #include "flow/GameManager.h"
-#include "platform/engine/engine_core.h"
 #include "platform/fps_kit/fps_player.h"
 #include "platform/physics/physics.h"
 #include "platform/tactical_ai/soldier_gun.h"
 #include "platform/tactical_ai/squad.h"
+#include "support/scene_fixture.h"
 
 namespace {
 
-struct GameplaySceneCombat : ::testing::Test {
-  GameplaySceneCombat() : engine(options()) {}
+// The game's own scenes, started by name.
+struct GameplaySceneCombat : vktest::SceneTest {
+  GameplaySceneCombat() : SceneTest(options()) {}
   static vk::EngineOptions options() {
-    vk::EngineOptions o;
+    vk::EngineOptions o = vktest::engineOptions(0.05, 2);  // seed 2: four enemies, the first soldier among them
     o.sceneDirs = {VARNOK_ASSETS "/scenes"};
-    o.seed = 2;  // four enemies: the first soldier is among them
-    o.dt = 0.05;
     return o;
   }
-  vk::GameObject& obj(std::string_view path) {
-    vk::GameObject* o = nullptr;
-    engine.forEachObject([&](vk::GameObject& g) { if (!o && g.path() == path) o = &g; });
-    if (!o) throw std::runtime_error("no object " + std::string(path));
-    return *o;
-  }
-  void seconds(double s) { for (int i = 0; i < int(s / 0.05 + 0.5); ++i) engine.runFrame(); }
-  vk::Engine engine;
 };
 
 TEST_F(GameplaySceneCombat, ThePiecesAreWiredAndPlayRaisesNoError) {
-  ASSERT_EQ(engine.startScene("GamePlay"), "");
+  ASSERT_EQ(engine->startScene("GamePlay"), "");
   seconds(0.1);
   vk::GameObject& player = obj("FPS Player");
   auto& shoot = player.getComponent<AutoShoot>();
@@ -61,11 +52,11 @@ TEST_F(GameplaySceneCombat, ThePiecesAreWiredAndPlayRaisesNoError) {
   vk::Quat spin = obj("Props/Health Pickup").transform().localRotation;
   seconds(10);
   EXPECT_FALSE(obj("Props/Health Pickup").transform().localRotation == spin);
-  for (auto& l : engine.trace().lines()) EXPECT_NE(l.text.rfind("error", 0), 0u) << l.text;
+  for (auto& l : engine->trace().lines()) EXPECT_NE(l.text.rfind("error", 0), 0u) << l.text;
 }
 
 TEST_F(GameplaySceneCombat, ThePlayerEnteringTheClimbTriggerSwitchesTheLedgeOn) {
-  ASSERT_EQ(engine.startScene("GamePlay"), "");
+  ASSERT_EQ(engine->startScene("GamePlay"), "");
   seconds(0.5);
   auto& ledge = obj("Props/Ledge").getComponent<vk::BoxCollider>();
   EXPECT_FALSE(ledge.enabled());

@@ -1,30 +1,27 @@
 // The analytics reporter end to end through the `varnok` binary: the events of a level reach
 // analytics.jsonl in the data directory, in order, all with the run's one session id.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
 namespace {
 
 TEST(AnalyticsEvents, ALevelsEventsReachTheLogInOrderWithOneSession) {
-  auto dir = std::filesystem::temp_directory_path() / ("varnok-analytics-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "s.vks") << "pref LevelPlayed 7\nwait 4\nload GamePlay\nwait 0.5\nkill-all\nwait 4.1\n"
-                                  "call GameManager.reward2X\ncall GameManager.OnNextClick\nwait 3.2\n";
-  std::string cmd = std::string(VARNOK_BIN) + " run " + (dir / "s.vks").string() + " --seed 4 --data-dir " +
-                    (dir / "data").string() + " --trace " + (dir / "trace").string();
-  int rc = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
+  vktest::TempDir data;
+  vktest::RunResult r = vktest::runScript(
+      "pref LevelPlayed 7\nwait 4\nload GamePlay\nwait 0.5\nkill-all\nwait 4.1\n"
+      "call GameManager.reward2X\ncall GameManager.OnNextClick\nwait 3.2\n",
+      vktest::words("--seed 4"), data.path);
+  ASSERT_EQ(r.status, 0) << r.err;
 
-  std::ifstream log(dir / "data" / "analytics.jsonl");
+  std::ifstream log(data.path / "analytics.jsonl");
   std::vector<std::string> names;
   std::set<std::string> sessions;
   std::regex line(R"re(\{"event":"([^"]+)","time":"[0-9T:.\-]+Z","session":"([0-9a-f]{32})"\})re");
@@ -36,7 +33,6 @@ TEST(AnalyticsEvents, ALevelsEventsReachTheLogInOrderWithOneSession) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"LevelStart7", "LevelComplete7", "2xreward7", "LevelStart8"}));
   EXPECT_EQ(sessions.size(), 1u);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
-#include "platform/engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "zk/Test.h"
 #include "zk/ZK_AttributeTable.h"
 #include "zk/ZK_Comment.h"

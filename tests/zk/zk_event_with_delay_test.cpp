@@ -7,7 +7,7 @@
 
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
-#include "platform/engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "zk/ZK_EventWithDelay.h"
 
 namespace {

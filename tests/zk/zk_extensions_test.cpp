@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/engine/engine_core.h"
-#include "platform/engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "zk/ZK_Extensions.h"
 
 namespace {

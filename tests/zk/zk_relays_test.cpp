@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/engine/engine_core.h"
-#include "platform/engine_fixture.h"
 #include "platform/media/debug_draw.h"
 #include "platform/physics/physics.h"
+#include "support/engine_fixture.h"
 #include "zk/ZK_Extensions.h"
 #include "zk/ZK_SimpleCollision.h"
 #include "zk/ZK_SimpleTrigger.h"

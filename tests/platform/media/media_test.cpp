@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/scene_loader.h"
-#include "platform/engine_fixture.h"
 #include "platform/media/debug_draw.h"
 #include "platform/media/shape_renderer.h"
 #include "platform/media/sound.h"
+#include "support/engine_fixture.h"
 
 namespace {
 

@@ -1,24 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/scene_loader.h"
-#include "platform/engine_fixture.h"
 #include "platform/ui/ui.h"
+#include "support/engine_fixture.h"
 
 using namespace vktest;
 using vk::ObjRef;
 using vk::Ref;
-
-void ProbeComponent::describe(vk::ClassBuilder<ProbeComponent>& c) {
-  c.field("label", &ProbeComponent::label)
-      .field("survive", &ProbeComponent::survive)
-      .field("ticks", &ProbeComponent::ticks)
-      .method("ping", &ProbeComponent::ping)
-      .method("pong", &ProbeComponent::pong)
-      .method("fail", &ProbeComponent::fail)
-      .method("takesInt", &ProbeComponent::takesInt)
-      .staticInstance(&ProbeComponent::instance);
-}
-VK_REGISTER_COMPONENT_AS(vktest::ProbeComponent, "ProbeComponent")
 
 // ---------------------------------------------------------------- life cycle
 

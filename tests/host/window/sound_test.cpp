@@ -1,4 +1,3 @@
-#if VARNOK_HAS_WINDOW
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,4 +62,3 @@ TEST(Mixer, VoicesEndAndTheOldestGivesWayWhenAllAreBusy) {
 }
 
 }  // namespace
-#endif

@@ -1,14 +1,19 @@
-#if VARNOK_HAS_WINDOW
 // Draws real frames through OpenGL; needs a display (CI runs these under Xvfb with Mesa's
 // software renderer) and skips without one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "host/headless/driver.h"
 #include "host/window/font.h"
 #include "host/window/png.h"
 #include "host/window/renderer.h"
+#include "host/window/scene_view.h"
 #include "host/window/window.h"
+#include "platform/engine/scene_loader.h"
+#include "platform/tactical_ai/animator.h"
+#include "platform/ui/ui.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -122,18 +127,6 @@ TEST_F(Render, TheFrameFollowsAWindowSizeChange) {
   EXPECT_GT(png.size(), 50u);
 }
 
-}  // namespace
-#endif
-
-#if VARNOK_HAS_WINDOW
-#include "host/headless/driver.h"
-#include "platform/engine/scene_loader.h"
-#include "platform/engine_fixture.h"
-#include "platform/ui/ui.h"
-#include "host/window/scene_view.h"
-
-namespace {
-
 // The scene view over a real engine: what it draws and where the buttons it drew can be pressed.
 struct SceneViewTest : vktest::EngineTest {
   void SetUp() override {
@@ -195,12 +188,6 @@ TEST_F(SceneViewTest, CanvasesStackBySortingOrderAndTheTopButtonTakesThePointer)
   EXPECT_TRUE(vk::buttonAt(engine, view, 330, 50).isNull());
 }
 
-}  // namespace
-#endif
-
-#if VARNOK_HAS_WINDOW
-namespace {
-
 TEST_F(SceneViewTest, DebugDrawingOutlinesTriggersOnlyWhenAskedFor) {
   load(R"({"name": "D", "objects": [
       {"name": "Eye", "tag": "MainCamera", "position": [0, 1, -5], "components": [{"type": "Camera", "background": [0, 0, 0]}]},
@@ -223,12 +210,6 @@ TEST_F(SceneViewTest, DebugDrawingOutlinesTriggersOnlyWhenAskedFor) {
   EXPECT_EQ(yellowNearTopEdge(false), 0);
   EXPECT_GT(yellowNearTopEdge(true), 0);
 }
-
-}  // namespace
-#endif
-
-#if VARNOK_HAS_WINDOW
-namespace {
 
 TEST_F(SceneViewTest, SolidCollidersShowWhereNoShapeIsGivenButNeverAroundTheViewer) {
   load(R"({"name": "C", "objects": [
@@ -253,14 +234,6 @@ TEST_F(SceneViewTest, SolidCollidersShowWhereNoShapeIsGivenButNeverAroundTheView
   EXPECT_GT(painted[2], 2 * painted[0] + 10) << "its own shape and colour win";
 }
 
-}  // namespace
-#endif
-
-#if VARNOK_HAS_WINDOW
-#include "platform/tactical_ai/animator.h"
-
-namespace {
-
 TEST_F(SceneViewTest, ACharacterInCoverIsDrawnDucked) {
   load(R"({"name": "K", "objects": [
       {"name": "Eye", "tag": "MainCamera", "position": [0, 1, -5], "components": [{"type": "Camera", "background": [0, 0, 0]}]},
@@ -282,4 +255,3 @@ TEST_F(SceneViewTest, ACharacterInCoverIsDrawnDucked) {
 }
 
 }  // namespace
-#endif

@@ -1,4 +1,3 @@
-#if VARNOK_HAS_WINDOW
 #include "host/window/png.h"
 
 #include <gtest/gtest.h>
@@ -94,4 +93,3 @@ TEST(Png, FailedWriteSaysWhyAndKeepsTheOldFile) {
 }
 
 }  // namespace
-#endif

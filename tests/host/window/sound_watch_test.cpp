@@ -1,11 +1,10 @@
-#if VARNOK_HAS_WINDOW
 #include "host/window/sound_watch.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/engine_fixture.h"
 #include "platform/fps_kit/enemy.h"
 #include "platform/fps_kit/weapon.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -38,4 +37,3 @@ TEST_F(SoundWatchTest, KitCountersSoundTheirCuesOnChangeOnly) {
 }
 
 }  // namespace
-#endif

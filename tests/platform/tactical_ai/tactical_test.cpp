@@ -6,13 +6,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/engine/engine_core.h"
-#include "platform/engine/scene_loader.h"
 #include "platform/fps_kit/enemy.h"
 #include "platform/fps_kit/fps_player.h"
 #include "platform/tactical_ai/animator.h"
 #include "platform/tactical_ai/hit_box.h"
 #include "platform/tactical_ai/soldier.h"
+#include "support/scene_fixture.h"
 
 namespace {
 
@@ -28,14 +27,8 @@ class DeathCounter : public vk::Component {
 };
 VK_REGISTER_COMPONENT(DeathCounter)
 
-struct TacticalTest : ::testing::Test {
-  TacticalTest() {
-    vk::EngineOptions o;
-    o.dt = 0.05;
-    o.seed = 5;
-    engine = std::make_unique<vk::Engine>(o);
-    deaths() = 0;
-  }
+struct TacticalTest : vktest::SceneTest {
+  TacticalTest() : SceneTest(vktest::engineOptions(0.05, 5)) { deaths() = 0; }
   // A soldier at the origin facing +z with hit boxes on a body child; two spots; a player far
   // behind it (out of its field of view) unless `playerAhead`.
   void load(bool playerAhead) {
@@ -53,18 +46,8 @@ struct TacticalTest : ::testing::Test {
               {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}]},
           {"name": "Loose", "components": [{"type": "HitBox"}]}]}]},
       {"name": "Dead", "active": false}]})";
-    auto r = vk::parseSceneText(text, "tactical.json");
-    ASSERT_TRUE(std::holds_alternative<vk::SceneFile>(r)) << std::get<std::string>(r);
-    engine->activate(std::get<vk::SceneFile>(r));
+    SceneTest::load(text, "tactical.json");
   }
-  vk::GameObject& obj(std::string_view path) {
-    vk::GameObject* o = nullptr;
-    engine->forEachObject([&](vk::GameObject& g) { if (!o && g.path() == path) o = &g; });
-    if (!o) throw std::runtime_error("no object " + std::string(path));
-    return *o;
-  }
-  void seconds(double s) { for (int i = 0; i < int(s / 0.05 + 0.5); ++i) engine->runFrame(); }
-  std::unique_ptr<vk::Engine> engine;
 };
 
 TEST_F(TacticalTest, ASoldierWalksToItsKeyPositionHoldsItAndFollowsAReplacement) {

@@ -2,14 +2,13 @@
 // invariant checked after every step, and the same seed must give the same trace. A longer soak:
 // VARNOK_SOAK_LEVELS=N (levels in all, spread the same way).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
 #include "tools/autoplay/autoplay.h"
 
 namespace {
@@ -82,26 +81,10 @@ TEST(AutoplaySoak, ADifferentSeedPlaysDifferently) {
 
 // The command line: the summary table on standard output, the exit codes, and the headless demo
 // that `varnok` plays when there is no display.
-struct CliRun {
-  int status;
-  std::string out, err;
-};
+using vktest::RunResult;
 
-CliRun varnok(const std::string& args, const std::string& env = "") {
-  static int n = 0;
-  auto dir = std::filesystem::temp_directory_path() / ("varnok-autoplay-cli-" + std::to_string(getpid()) + "-" + std::to_string(n++));
-  std::filesystem::create_directories(dir);
-  std::string cmd = env + " " + std::string(VARNOK_BIN) + " " + args + " >" + (dir / "out").string() + " 2>" + (dir / "err").string();
-  int rc = std::system(cmd.c_str());
-  auto slurp = [](const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  };
-  CliRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(dir / "out"), slurp(dir / "err")};
-  std::filesystem::remove_all(dir);
-  return r;
+RunResult varnok(const std::string& args, const vktest::RunOptions& options = {}) {
+  return vktest::runBinary(vktest::words(args), options);
 }
 
 // The value column of a summary row.
@@ -115,7 +98,7 @@ std::string rowValue(const std::string& out, const std::string& row) {
 }
 
 TEST(AutoplayCommand, PlaysAndSummarises) {
-  CliRun r = varnok("autoplay --levels 2 --seed 9 --ads manual --network-flaps");
+  RunResult r = varnok("autoplay --levels 2 --seed 9 --ads manual --network-flaps");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(rowValue(r.out, "levels played to their end"), "2") << r.out;
   for (const char* row : {"autoplay: seed 9, ads manual, network flaps on, 2 levels", "levels completed",
@@ -128,7 +111,7 @@ TEST(AutoplayCommand, PlaysAndSummarises) {
 TEST(AutoplayCommand, BadOptionsAreUsageErrors) {
   for (const char* args : {"autoplay --levels 0", "autoplay --levels x", "autoplay --ads sometimes",
                            "autoplay --seed -1", "autoplay --fly"}) {
-    CliRun r = varnok(args);
+    RunResult r = varnok(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("usage"), std::string::npos) << args << ": " << r.err;
   }
@@ -137,14 +120,10 @@ TEST(AutoplayCommand, BadOptionsAreUsageErrors) {
 // A stored table that already breaks an invariant stops the run at once, and the report says
 // where: the step, the seed, the trace tail.
 TEST(AutoplayCommand, ABrokenInvariantStopsTheRunWithStepSeedAndTail) {
-  auto dir = std::filesystem::temp_directory_path() / ("varnok-autoplay-broken-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "s.vks") << "pref GunAdCount 3\n";
-  std::string data = (dir / "data").string();
-  ASSERT_EQ(varnok("run " + (dir / "s.vks").string() + " --data-dir " + data + " --trace " + (dir / "t").string()).status, 0);
-  CliRun r = varnok("autoplay --levels 1 --seed 5 --no-progress --data-dir " + data);
-  std::filesystem::remove_all(dir);
+  vktest::TempDir data;
+  ASSERT_EQ(vktest::runScript("pref GunAdCount 3\n", {}, data.path).status, 0);
+  RunResult r = vktest::runBinary({"autoplay", "--levels", "1", "--seed", "5", "--no-progress", "--data-dir",
+                                   data.path.string()});
   EXPECT_EQ(r.status, 1) << r.err;
   for (const char* part : {"the stored GunAdCount exceeds 2", "at step 1,", "seed 5, ads auto", "trace tail:",
                            "0.000 run seed=5"})
@@ -152,7 +131,9 @@ TEST(AutoplayCommand, ABrokenInvariantStopsTheRunWithStepSeedAndTail) {
 }
 
 TEST(AutoplayCommand, NoDisplayPlaysAShortDemo) {
-  CliRun r = varnok("--seed 4", "env -u DISPLAY -u WAYLAND_DISPLAY");
+  vktest::RunOptions headless;
+  headless.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+  RunResult r = varnok("--seed 4", headless);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("3 levels"), std::string::npos) << r.out;
   EXPECT_EQ(rowValue(r.out, "levels played to their end"), "3") << r.out;

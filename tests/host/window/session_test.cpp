@@ -1,59 +1,61 @@
-#if VARNOK_HAS_WINDOW
 // Whole window sessions: `varnok play --script` on the scripts in tests/window_scripts, each
 // checking the frames it draws. They need a display (CI gives them Xvfb) and skip without one.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "host/window/window.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vktest::readText;
+using vktest::RunResult;
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
   for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
   return s;
 }
 
-int run(const std::string& cmd) {
-  int st = std::system(cmd.c_str());
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-// Runs tests/window_scripts/NAME.vks in a window; `env` goes before the command.
-void runWindowScript(const std::string& name, const std::string& env = "") {
+// Runs tests/window_scripts/NAME.vks in a window, with `env` added to the environment. A failing
+// run keeps its directory (screenshots, trace) for a look afterwards.
+void runWindowScript(const std::string& name, const std::vector<std::string>& env = {}) {
   fs::path src = fs::path(VARNOK_TESTS_DIR) / "window_scripts" / (name + ".vks");
   fs::path work = fs::temp_directory_path() / ("varnok_window_" + name + "_" + std::to_string(::getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
-  std::string text = replaceAll(replaceAll(slurp(src), "{tests}", VARNOK_TESTS_DIR), "{out}", work.string());
+  std::string text = replaceAll(replaceAll(readText(src), "{tests}", VARNOK_TESTS_DIR), "{out}", work.string());
   std::ofstream(work / "script.vks") << text;
-  std::string options;
-  if (text.rfind("#!", 0) == 0) options = text.substr(2, text.find('\n') - 2);
-  std::string cmd = env + " " + std::string(VARNOK_BIN) + " play --script " + (work / "script.vks").string() +
-                    " --data-dir " + (work / "data").string() + " --trace " + (work / "trace.txt").string() +
-                    " --config " + (work / "settings.ini").string() + " --size 1280x720 " + options + " 2>" +
-                    (work / "err.txt").string();
-  int rc = run(cmd);
-  EXPECT_EQ(rc, 0) << slurp(work / "err.txt") << "\n--- trace ---\n" << slurp(work / "trace.txt");
+  std::vector<std::string> args{"play"};
+  for (auto [flag, file] : {std::pair{"--script", "script.vks"},
+                            {"--data-dir", "data"},
+                            {"--trace", "trace.txt"},
+                            {"--config", "settings.ini"}}) {
+    args.push_back(flag);
+    args.push_back((work / file).string());
+  }
+  args.insert(args.end(), {"--size", "1280x720"});
+  if (text.rfind("#!", 0) == 0)
+    for (std::string& w : vktest::words(text.substr(2, text.find('\n') - 2))) args.push_back(w);
+  vktest::RunOptions options;
+  options.setEnv = env;
+  RunResult r = vktest::runBinary(args, options);
+  EXPECT_EQ(r.status, 0) << r.err << "\n--- trace ---\n" << r.trace;
   // Every screenshot the script took is a real picture, not an empty file.
   for (auto& e : fs::directory_iterator(work))
     if (e.path().extension() == ".png") {
       EXPECT_GT(fs::file_size(e.path()), 2000u) << e.path();
     }
-  if (rc == 0 && !::testing::Test::HasFailure()) fs::remove_all(work);
+  if (r.status == 0 && !::testing::Test::HasFailure()) fs::remove_all(work);
 }
 
 class WindowScript : public ::testing::TestWithParam<std::string> {};
@@ -66,7 +68,7 @@ TEST_P(WindowScript, RunsToItsEnd) {
 // The renderer keeps to what OpenGL ES 3.0 also runs: the same frames under an ES context.
 TEST(WindowSession, TheSameFramesUnderOpenGlEs) {
   if (!vk::Window::displayAvailable()) GTEST_SKIP() << "no display";
-  runWindowScript("shapes", "VARNOK_GLES=1");
+  runWindowScript("shapes", {"VARNOK_GLES=1"});
 }
 
 std::vector<std::string> scripts() {
@@ -83,35 +85,27 @@ INSTANTIATE_TEST_SUITE_P(All, WindowScript, ::testing::ValuesIn(scripts()),
                          });
 
 TEST(WindowSession, HeadlessRunsRefuseScreenshotsWithAClearError) {
-  fs::path work = fs::temp_directory_path() / ("varnok_headless_shot_" + std::to_string(::getpid()));
-  fs::create_directories(work);
-  std::ofstream(work / "s.vks") << "frames 1\nscreenshot " << (work / "x.png").string() << "\n";
-  int rc = run(std::string(VARNOK_BIN) + " run " + (work / "s.vks").string() + " --data-dir " + (work / "d").string() +
-               " --trace " + (work / "t.txt").string() + " 2>" + (work / "err.txt").string());
-  EXPECT_EQ(rc, 2);
-  EXPECT_NE(slurp(work / "err.txt").find("no window"), std::string::npos) << slurp(work / "err.txt");
-  EXPECT_FALSE(fs::exists(work / "x.png"));
-  fs::remove_all(work);
+  vktest::TempDir work("varnok-headless-shot");
+  RunResult r = vktest::runScript("frames 1\nscreenshot " + (work.path / "x.png").string() + "\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no window"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(work.path / "x.png"));
 }
-
-}  // namespace
-#endif
-
-#if VARNOK_HAS_WINDOW
-namespace {
 
 // The player's session: real time paces the frames, and closing the window (here the desktop's
 // terminate request, which SDL turns into the same quit event) ends it through the game's quit.
 TEST(WindowSession, APlayerSessionRunsInRealTimeAndQuitsCleanly) {
   if (!vk::Window::displayAvailable()) GTEST_SKIP() << "no display";
-  fs::path work = fs::temp_directory_path() / ("varnok_play_" + std::to_string(::getpid()));
-  fs::remove_all(work);
-  fs::create_directories(work);
-  int rc = run("timeout -s TERM 2.5 " + std::string(VARNOK_BIN) + " play --data-dir " + (work / "d").string() +
-               " --trace " + (work / "trace.txt").string() + " --config " + (work / "settings.ini").string() +
-               " 2>" + (work / "err.txt").string());
-  EXPECT_EQ(rc, 124) << "timeout had to ask it to stop: " << slurp(work / "err.txt");
-  std::string trace = slurp(work / "trace.txt");
+  vktest::TempDir work("varnok-play");
+  vktest::RunOptions closeAfter;
+  closeAfter.stopAfter = 2.5;
+  RunResult r =
+      vktest::runBinary({"play", "--data-dir", (work.path / "d").string(), "--trace",
+                         (work.path / "trace.txt").string(), "--config", (work.path / "settings.ini").string()},
+                        closeAfter);
+  EXPECT_TRUE(r.stopped) << "it ran until asked to stop: " << r.err;
+  EXPECT_EQ(r.status, 0) << "a desktop quit is a clean end: " << r.err;
+  const std::string& trace = r.trace;
   EXPECT_NE(trace.find("scene.start Boot"), std::string::npos) << trace;
   auto quit = trace.find(" app.quit");
   ASSERT_NE(quit, std::string::npos) << trace;
@@ -119,9 +113,7 @@ TEST(WindowSession, APlayerSessionRunsInRealTimeAndQuitsCleanly) {
   double at = std::stod(trace.substr(trace.rfind('\n', quit) + 1));
   EXPECT_GT(at, 1.0);
   EXPECT_LT(at, 3.0);
-  EXPECT_TRUE(fs::exists(work / "settings.ini")) << "a first run leaves a settings template";
-  fs::remove_all(work);
+  EXPECT_TRUE(fs::exists(work.path / "settings.ini")) << "a first run leaves a settings template";
 }
 
 }  // namespace
-#endif

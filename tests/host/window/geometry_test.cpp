@@ -1,4 +1,3 @@
-#if VARNOK_HAS_WINDOW
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,4 +54,3 @@ TEST(Geometry, ShapesHaveTheirConventionalSizes) {
 }
 
 }  // namespace
-#endif

@@ -1,4 +1,3 @@
-#if VARNOK_HAS_WINDOW
 #include <gtest/gtest.h>
 
 #include "host/window/font.h"
@@ -125,4 +124,3 @@ TEST(Font, DebianFontIsFoundAndDrawsLetters) {
 }
 
 }  // namespace
-#endif

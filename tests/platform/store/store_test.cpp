@@ -3,8 +3,6 @@
 // the saturating coin helpers.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "platform/temp_dir.h"
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -23,6 +21,8 @@
 
 #include "platform/store/pref_store.h"
 #include "platform/store/saturating.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using vk::PrefStore;
@@ -538,27 +538,23 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
 
 // ---- Through the game ---------------------------------------------------------------------------
 
-// Runs `varnok run` on SCRIPT with DIR as its data directory; the exit status.
-int runGame(const fs::path& dir, const std::string& script) {
-  fs::path file = dir / "script.vks";
-  writeFile(file, script);
-  std::string cmd = std::string(VARNOK_BIN) + " run '" + file.string() + "' --seed 1 --data-dir '" +
-                    (dir / "data").string() + "' --trace '" + (dir / "trace.txt").string() + "'";
-  return std::system(cmd.c_str());
+// Runs `varnok run` on SCRIPT with DIR/data as its data directory.
+vktest::RunResult runGame(const fs::path& dir, const std::string& script) {
+  return vktest::runScript(script, {"--seed", "1"}, dir / "data");
 }
 
 TEST(PrefStoreGame, ProgressOutlivesTheRunAndADamagedFile) {
   TempDir dir;
-  ASSERT_EQ(runGame(dir.path, "pref coin_collect 700\npref LevelPlayed 3\nframes 1\n"), 0);
-  ASSERT_EQ(runGame(dir.path, "frames 1\nexpect pref coin_collect 700\n"), 0) << readFile(dir.path / "trace.txt");
+  ASSERT_EQ(runGame(dir.path, "pref coin_collect 700\npref LevelPlayed 3\nframes 1\n").status, 0);
+  vktest::RunResult again = runGame(dir.path, "frames 1\nexpect pref coin_collect 700\n");
+  ASSERT_EQ(again.status, 0) << again.err << again.trace;
   notADatabase(dir.path / "data" / "prefs.db");
-  EXPECT_EQ(runGame(dir.path,
-                    "frames 1\n"
-                    "expect trace \"error prefs store: .*prefs.db is damaged .file is not a database.;"
-                    " moved it to .*prefs.db.damaged-.*; restored the last good backup .*\"\n"
-                    "expect pref coin_collect 700\nexpect pref LevelPlayed 3\n"),
-            0)
-      << readFile(dir.path / "trace.txt");
+  vktest::RunResult damaged = runGame(dir.path,
+                                      "frames 1\n"
+                                      "expect trace \"error prefs store: .*prefs.db is damaged .file is not a database.;"
+                                      " moved it to .*prefs.db.damaged-.*; restored the last good backup .*\"\n"
+                                      "expect pref coin_collect 700\nexpect pref LevelPlayed 3\n");
+  EXPECT_EQ(damaged.status, 0) << damaged.err << damaged.trace;
 }
 
 // ---- Saturating coin arithmetic -----------------------------------------------------------------

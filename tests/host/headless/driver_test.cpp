@@ -1,41 +1,16 @@
 // The driver's command line as other people's tests see it: exit codes, messages, determinism.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "host/headless/driver.h"
+#include "support/run_binary.h"
 
 namespace {
 
-struct RunResult {
-  int status;
-  std::string trace, err;
-};
-
-RunResult runScript(const std::string& script, const std::string& options = "") {
-  static int n = 0;
-  auto dir = std::filesystem::temp_directory_path() / ("varnok-driver-" + std::to_string(getpid()) + "-" + std::to_string(n++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "s.vks") << script;
-  std::string cmd = std::string(VARNOK_BIN) + " run " + (dir / "s.vks").string() + " --data-dir " + (dir / "data").string() +
-                    " --trace " + (dir / "trace").string() + " " + options + " 2>" + (dir / "err").string();
-  int rc = std::system(cmd.c_str());
-  auto slurp = [](const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  };
-  RunResult r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(dir / "trace"), slurp(dir / "err")};
-  std::filesystem::remove_all(dir);
-  return r;
-}
+using vktest::RunResult;
+using vktest::runScript;
+using vktest::words;
 
 struct Case {
   const char* script;
@@ -46,7 +21,7 @@ struct Case {
 class DriverExit : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DriverExit, StatusAndMessageNameTheLine) {
-  RunResult r = runScript(GetParam().script, "--seed 5");
+  RunResult r = runScript(GetParam().script, words("--seed 5"));
   EXPECT_EQ(r.status, GetParam().status) << r.err;
   EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
 }
@@ -66,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Driver, TheSameSeedGivesTheSameTraceAndTheFirstLineNamesTheRun) {
   const char* script = "wait 4\nexpect scene MainMenu\n";
-  RunResult a = runScript(script, "--seed 11 --network off");
-  RunResult b = runScript(script, "--seed 11 --network off");
+  RunResult a = runScript(script, words("--seed 11 --network off"));
+  RunResult b = runScript(script, words("--seed 11 --network off"));
   EXPECT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(a.trace, b.trace);
   EXPECT_EQ(a.trace.substr(0, a.trace.find('\n')), "0.000 run seed=11 dt=0.016666668 network=off ads=auto");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/scene_loader.h"
-#include "platform/engine_fixture.h"
 #include "platform/physics/physics.h"
+#include "support/engine_fixture.h"
 
 using namespace vktest;
 using vk::ObjRef;

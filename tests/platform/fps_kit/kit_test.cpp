@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine_core.h"
-#include "platform/engine/scene_loader.h"
 #include "platform/fps_kit/enemy.h"
 #include "platform/fps_kit/fps_player.h"
 #include "platform/fps_kit/player_input.h"
@@ -16,6 +14,7 @@
 #include "platform/fps_kit/slow_motion.h"
 #include "platform/fps_kit/weapon.h"
 #include "platform/ui/ui.h"
+#include "support/scene_fixture.h"
 
 namespace {
 
@@ -50,36 +49,9 @@ class KillRecorder : public vk::Component {
 };
 VK_REGISTER_COMPONENT(KillRecorder)
 
-struct KitTest : ::testing::Test {
-  KitTest() : engine(std::make_unique<vk::Engine>(options())) { events().clear(); }
-  void restart() {
-    engine.reset();  // one engine at a time
-    engine = std::make_unique<vk::Engine>(options());
-  }
-  static vk::EngineOptions options() {
-    vk::EngineOptions o;
-    o.dt = 0.1;
-    o.seed = 3;
-    return o;
-  }
-  void load(const std::string& text) {
-    auto r = vk::parseSceneText(text, "kit.json");
-    ASSERT_TRUE(std::holds_alternative<vk::SceneFile>(r)) << std::get<std::string>(r);
-    engine->activate(std::get<vk::SceneFile>(r));
-  }
-  template <class T> T& on(std::string_view path) {
-    vk::GameObject* o = nullptr;
-    engine->forEachObject([&](vk::GameObject& g) { if (!o && g.path() == path) o = &g; });
-    if (!o) throw std::runtime_error("no object " + std::string(path));
-    return o->getComponent<T>();
-  }
-  bool active(std::string_view path) {
-    bool a = false;
-    engine->forEachObject([&](vk::GameObject& g) { if (g.path() == path) a = g.activeSelf(); });
-    return a;
-  }
-  void frames(int n) { for (int i = 0; i < n; ++i) engine->runFrame(); }
-  std::unique_ptr<vk::Engine> engine;
+struct KitTest : vktest::SceneTest {
+  KitTest() : SceneTest(vktest::engineOptions(0.1, 3)) { events().clear(); }
+  void load(const std::string& text) { SceneTest::load(text, "kit.json"); }
 };
 
 const char* kEnemyScene = R"({"name": "Kit", "objects": [

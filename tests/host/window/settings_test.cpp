@@ -1,4 +1,3 @@
-#if VARNOK_HAS_WINDOW
 #include "host/window/settings.h"
 
 #include <gtest/gtest.h>
@@ -99,4 +98,3 @@ TEST_F(SettingsFile, OptionsWinOverTheFileAndTheRestIsLeft) {
 }
 
 }  // namespace
-#endif

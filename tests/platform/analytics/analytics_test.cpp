@@ -2,7 +2,7 @@
 // cannot be written costs one error line per failure streak, never the game.
 #include <gtest/gtest.h>
 
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 #include <unistd.h>
 
 #include <chrono>

@@ -1,4 +1,3 @@
-#if VARNOK_HAS_WINDOW
 #include "host/window/input.h"
 
 #include <gtest/gtest.h>
@@ -73,4 +72,3 @@ TEST(Input, PadAxesHaveADeadZoneAndStayInRange) {
 }
 
 }  // namespace
-#endif

@@ -1,0 +1,128 @@
+#include "support/run_binary.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace vktest {
+namespace {
+
+std::vector<std::string> environment(const RunOptions& options) {
+  auto named = [](const std::string& entry, const std::string& name) {
+    return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+  };
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    bool drop = false;
+    for (const std::string& name : options.unsetEnv) drop = drop || named(entry, name);
+    for (const std::string& set : options.setEnv) drop = drop || named(entry, set.substr(0, set.find('=')));
+    if (!drop) env.push_back(entry);
+  }
+  env.insert(env.end(), options.setEnv.begin(), options.setEnv.end());
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+int statusOf(int raw) {
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+  return -1;
+}
+
+}  // namespace
+
+std::string readText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> words(std::string_view line) {
+  std::vector<std::string> out;
+  std::istringstream in{std::string(line)};
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+RunResult runBinary(const std::vector<std::string>& args, const RunOptions& options) {
+  TempDir capture("varnok-run");
+  const std::string outPath = (capture.path / "out").string(), errPath = (capture.path / "err").string();
+
+  std::vector<std::string> argv{VARNOK_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> env = environment(options);
+  std::vector<char*> argp = pointers(argv), envp = pointers(env);
+
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, VARNOK_BIN, &files, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  if (rc != 0) throw std::runtime_error(std::string("cannot start " VARNOK_BIN ": ") + std::strerror(rc));
+
+  int raw = 0;
+  bool stopped = false;
+  if (options.stopAfter > 0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.stopAfter);
+    while (waitpid(pid, &raw, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        kill(pid, SIGTERM);
+        stopped = true;
+        while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+        }
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  } else {
+    while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+  RunResult r;
+  r.status = statusOf(raw);
+  r.stopped = stopped;
+  r.out = readText(outPath);
+  r.err = readText(errPath);
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--trace") r.trace = readText(args[i + 1]);
+  return r;
+}
+
+RunResult runScript(std::string_view script, const std::vector<std::string>& options,
+                    const std::filesystem::path& dataDir) {
+  TempDir dir("varnok-script");
+  std::ofstream(dir.path / "s.vks") << script;
+  std::vector<std::string> args{"run",        (dir.path / "s.vks").string(),
+                                "--data-dir", (dataDir.empty() ? dir.path / "data" : dataDir).string(),
+                                "--trace",    (dir.path / "trace").string()};
+  args.insert(args.end(), options.begin(), options.end());
+  return runBinary(args);
+}
+
+}  // namespace vktest
