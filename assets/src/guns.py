@@ -219,4 +219,5 @@ def main():
             vk.preview(os.path.join(opts["preview"], "gun_%d.png" % (i + 1)), view=(-1.0, -0.2, 0.35))
 
 
-main()
+if __name__ == "__main__":
+    main()

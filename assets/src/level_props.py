@@ -114,4 +114,5 @@ def main():
         print("wrote assets/models/props.json")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -15,7 +15,7 @@ import sys
 import bmesh
 import bpy
 import numpy as np
-from mathutils import Euler, Matrix, Vector
+from mathutils import Euler, Matrix, Quaternion, Vector  # noqa: F401
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -135,7 +135,8 @@ class Part:
         self.bm = bmesh.new()
         self.uv = self.bm.loops.layers.uv.new("UVMap")
         self.mats = []
-        self.groups = {}          # vertex group name -> list of (vert, weight)
+        self.deform = self.bm.verts.layers.deform.verify()
+        self.group_names = []     # vertex groups, in the order of the deform layer's indices
 
     def _mat_index(self, mat):
         if mat not in self.mats:
@@ -143,7 +144,12 @@ class Part:
         return self.mats.index(mat)
 
     def _place(self, verts, center, rot):
-        m = Euler([math.radians(a) for a in rot]).to_matrix() if rot else None
+        if rot is None:
+            m = None
+        elif hasattr(rot, "to_matrix"):
+            m = rot.to_matrix()          # a Quaternion or Euler built by the caller
+        else:
+            m = Euler([math.radians(a) for a in rot]).to_matrix()
         c = Vector(center)
         for v in verts:
             if m is not None:
@@ -177,8 +183,14 @@ class Part:
         self._uv_faces(faces, uv, extent)
         self._place(verts, center, rot)
         if group:
-            for v in verts:
-                self.groups.setdefault(group, []).append((v, 1.0))
+            # `group` is a bone name (weight 1) or a list of (bone name, weight).
+            pairs = [(group, 1.0)] if isinstance(group, str) else group
+            for name, w in pairs:
+                if name not in self.group_names:
+                    self.group_names.append(name)
+                gi = self.group_names.index(name)
+                for v in verts:
+                    v[self.deform][gi] = w
         return verts
 
     def box(self, size, center=(0, 0, 0), mat=None, rot=None, uv=("tile", 1.0), group=None,
@@ -246,13 +258,16 @@ class Part:
             v.co.z *= size[2]
         return self._finish_prim(verts, mat, uv, size, center, rot, group)
 
-    def build(self, parent=None, location=(0, 0, 0)):
+    def build(self, parent=None, location=(0, 0, 0), merge=True):
         mesh = bpy.data.meshes.new(self.name)
-        bmesh.ops.remove_doubles(self.bm, verts=self.bm.verts, dist=1e-6)
+        if merge:
+            bmesh.ops.remove_doubles(self.bm, verts=self.bm.verts, dist=1e-6)
         self.bm.to_mesh(mesh)
         for m in self.mats:
             mesh.materials.append(m)
         obj = bpy.data.objects.new(self.name, mesh)
+        for name in self.group_names:
+            obj.vertex_groups.new(name=name)
         bpy.context.scene.collection.objects.link(obj)
         obj.location = location
         if parent:
@@ -290,7 +305,7 @@ def export_glb(path, animations=False):
         export_lights=False, export_extras=False, export_image_format="AUTO",
         export_animations=animations, export_skins=animations, export_all_influences=False,
         export_nla_strips=True, export_force_sampling=True, export_def_bones=False,
-        export_optimize_animation_size=False, export_morph=False, export_copyright="Varnok")
+        export_optimize_animation_size=True, export_morph=False, export_copyright="Varnok")
     print("wrote %s (%d bytes)" % (os.path.relpath(path, ROOT), os.path.getsize(path)))
 
 

@@ -389,11 +389,10 @@ def main():
             check_gun(g)
             check_images(g)
     for name in SOLDIERS:
-        if os.path.exists(os.path.join(MODELS, name)) or "--all" in sys.argv:
-            g = load(name)
-            if g:
-                check_soldier(g)
-                check_images(g)
+        g = load(name)
+        if g:
+            check_soldier(g)
+            check_images(g)
     props = check_props()
     check_layout(props)
     total = 0
