@@ -310,6 +310,8 @@ KEEP_CLEAR = [
     ("Radio", [-1.5, 1.6, -7], [0.4, 0.3, 0.2]),
     ("Health Pickup", [6, 0.8, -9], [0.5, 0.5, 0.5]),
 ]
+SPAWNS = [[0, 0, -12], [-10, 0, -6], [10, 0, -6]]
+ENEMIES = [[-6, 0, 10], [5, 0, 12], [0, 0, 16], [-9, 0, 18], [9, 0, 20]]
 SCENE_CRATES = {
     "Crate 1": ([-3, 0.5, 4], [1, 1, 1]),
     "Crate 2": ([4, 0.5, 6], [1.5, 1, 1.5]),
@@ -339,6 +341,11 @@ def check_layout(props):
                 fail(where, "draws %s at %s size %s; the scene has it at %s size %s"
                      % (crate, got[0], got[1], c, s))
         for c, s in boxes:
+            if item.get("perimeter"):
+                # Wall pieces stand on the compound's edge, over the scene's wall colliders.
+                if not any(abs(abs(c[a]) - 30) < 0.6 for a in (0, 2)):
+                    fail(where, "a perimeter piece away from the walls")
+                continue
             for lo_hi in (c[0] - s[0] / 2, c[0] + s[0] / 2, c[2] - s[2] / 2, c[2] + s[2] / 2):
                 if abs(lo_hi) > 29.5:
                     fail(where, "reaches past the compound walls")
@@ -353,17 +360,22 @@ def check_layout(props):
     # Two props that stand inside each other show that the layout was not looked at.
     for i, (a, ab) in enumerate(placed):
         for b, bb in placed[i + 1:]:
+            if a.get("perimeter") and b.get("perimeter"):
+                continue          # wall pieces meet at the corners, like the walls
             if any(boxes_overlap(c1, s1, c2, s2, margin=-0.05) for c1, s1 in ab for c2, s2 in bb):
                 fail("level_layout.json", "%s and %s overlap" % (a.get("name", a["prop"]),
                                                                  b.get("name", b["prop"])))
-    # Each spawn point sees down the middle: the lane from it to the enemies' centre is clear.
-    for spawn in ([0, 1.6, -12], [-10, 1.6, -6], [10, 1.6, -6]):
-        target = [0, 1.2, 15]
-        for item, boxes in placed:
-            for c, s in boxes:
-                if segment_hits_box(spawn, target, c, s):
-                    fail("level_layout.json", "%s blocks the view from the spawn at %s"
-                         % (item.get("name", item["prop"]), spawn))
+    # From each spawn point the player sees most of the enemies: eye to chest, past every prop
+    # and the scene's crates.
+    obstacles = [bx for _, boxes in placed for bx in boxes]
+    obstacles += [(c, s) for c, s in SCENE_CRATES.values()]
+    for spawn in SPAWNS:
+        eye = [spawn[0], 1.6, spawn[2]]
+        seen = [e for e in ENEMIES
+                if not any(segment_hits_box(eye, [e[0], 1.2, e[2]], c, s) for c, s in obstacles)]
+        if len(seen) < 3:
+            fail("level_layout.json", "from the spawn at %s only %d enemies are in sight"
+                 % (spawn, len(seen)))
 
 
 def segment_hits_box(p, q, c, s):
