@@ -131,6 +131,10 @@ class Canvas:
         scene.display.render_aa = "32"
         scene.view_settings.view_transform = "Standard"
         scene.render.film_transparent = True
+        # No date or render time in the PNG's metadata, so an unchanged icon stays unchanged.
+        for attr in dir(scene.render):
+            if attr.startswith("use_stamp_"):
+                setattr(scene.render, attr, False)
         scene.render.image_settings.file_format = "PNG"
         scene.render.image_settings.color_mode = "RGBA"
         scene.render.resolution_x, scene.render.resolution_y = width, height
