@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 namespace vk {
 
@@ -17,6 +18,7 @@ struct Audio::Impl {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
   bool loopback = false;
+  bool log = false;  // VARNOK_SOUND_LOG: every request on standard error, to check a session by ear and eye
   float master = 1;
   bool paused = false;
   unsigned long plays = 0;
@@ -70,7 +72,16 @@ struct Audio::Impl {
     return alGetError() == AL_NO_ERROR;
   }
 
+  void note(const char* what, Sound s) const {
+    if (log) std::cerr << "sound " << what << " " << soundName(s) << (paused ? " (paused)" : "") << "\n";
+  }
+
   void start(Sound s, Vec3 at, float gain) {
+    if (log) {
+      std::cerr << "sound play " << soundName(s) << " gain " << gain;
+      if (at.x != 0 || at.y != 0 || at.z != 0) std::cerr << " at " << at.x << " " << at.y << " " << at.z;
+      std::cerr << (paused && !soundInfo(s).interface ? " (paused: dropped)" : "") << "\n";
+    }
     if (!live() || !(gain > 0)) return;
     const SoundInfo& info = soundInfo(s);
     ALuint buf = buffers[size_t(s)];
@@ -156,6 +167,8 @@ bool soundDeviceLikely() {
 
 std::unique_ptr<Audio> Audio::open(const SoundBank& bank, std::string& note) {
   auto impl = std::make_unique<Impl>();
+  const char* log = std::getenv("VARNOK_SOUND_LOG");
+  impl->log = log && *log && *log != '0';
   if (!soundDeviceLikely()) {
     note = "no sound: this machine has no sound device";
     return std::unique_ptr<Audio>(new Audio(std::move(impl)));
@@ -165,10 +178,14 @@ std::unique_ptr<Audio> Audio::open(const SoundBank& bank, std::string& note) {
     note = "no sound: OpenAL could not open a sound device";
     return std::unique_ptr<Audio>(new Audio(std::move(impl)));
   }
-  impl->context = alcCreateContext(impl->device, nullptr);
+  // The library's limiter catches what the levels' headroom does not (several shots in one instant).
+  const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+  impl->context = alcCreateContext(impl->device, attrs);
   if (!impl->context || !impl->setUp(bank)) {
     note = "no sound: OpenAL could not start on the sound device";
+    bool logging = impl->log;
     impl = std::make_unique<Impl>();  // closes what was opened
+    impl->log = logging;
   }
   return std::unique_ptr<Audio>(new Audio(std::move(impl)));
 }
@@ -220,6 +237,7 @@ void Audio::setLoop(Sound s, bool on) {
   Impl& m = *impl_;
   if (m.loopOn[size_t(s)] == on) return;
   m.loopOn[size_t(s)] = on;
+  m.note(on ? "loop-on" : "loop-off", s);
   if (on) {
     m.startLoop(s);
   } else if (m.live()) {
@@ -234,6 +252,7 @@ void Audio::setGamePaused(bool paused) {
   Impl& m = *impl_;
   if (m.paused == paused) return;
   m.paused = paused;
+  if (m.log) std::cerr << (paused ? "sound pause\n" : "sound resume\n");
   if (!m.live()) return;
   m.use();
   if (paused) {

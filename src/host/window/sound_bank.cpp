@@ -7,19 +7,21 @@
 namespace vk {
 
 const SoundInfo& soundInfo(Sound s) {
-  // Levels: the player's own gun leads, footsteps and the beds sit well under it.
+  // Levels: the player's own gun leads, footsteps and the beds sit well under it. They leave
+  // room for a busy moment (own gun, a hurt, enemies firing close by and every loop at once) to
+  // stay under full scale.
   static const SoundInfo kInfo[kSoundCount] = {
-      {"gun_pistol", false, false, 0.8f},   {"gun_smg", false, false, 0.75f},
-      {"gun_carbine", false, false, 0.8f},  {"gun_shotgun", false, false, 0.85f},
-      {"gun_rifle", false, false, 0.85f},   {"gun_lmg", false, false, 0.8f},
-      {"knife", false, false, 0.7f},        {"reload_out", false, false, 0.7f},
-      {"reload_in", false, false, 0.7f},    {"hurt", false, false, 0.8f},
-      {"player_death", false, false, 0.9f}, {"enemy_death", false, false, 0.8f},
-      {"hit", false, false, 0.5f},          {"step_a", false, false, 0.45f},
-      {"step_b", false, false, 0.45f},      {"click", false, true, 0.6f},
-      {"complete", false, true, 0.8f},      {"fail", false, true, 0.8f},
-      {"ambient", true, false, 0.45f},      {"music_menu", true, true, 0.55f},
-      {"heartbeat", true, false, 0.7f},     {"slowmo", true, false, 0.5f},
+      {"gun_pistol", false, false, 0.5f},    {"gun_smg", false, false, 0.45f},
+      {"gun_carbine", false, false, 0.5f},   {"gun_shotgun", false, false, 0.5f},
+      {"gun_rifle", false, false, 0.5f},     {"gun_lmg", false, false, 0.5f},
+      {"knife", false, false, 0.45f},        {"reload_out", false, false, 0.4f},
+      {"reload_in", false, false, 0.4f},     {"hurt", false, false, 0.45f},
+      {"player_death", false, false, 0.6f},  {"enemy_death", false, false, 0.5f},
+      {"hit", false, false, 0.35f},          {"step_a", false, false, 0.3f},
+      {"step_b", false, false, 0.3f},        {"click", false, true, 0.45f},
+      {"complete", false, true, 0.6f},       {"fail", false, true, 0.6f},
+      {"ambient", true, false, 0.3f},        {"music_menu", true, true, 0.5f},
+      {"heartbeat", true, false, 0.4f},      {"slowmo", true, false, 0.3f},
   };
   int i = int(s);
   return kInfo[i >= 0 && i < kSoundCount ? i : 0];

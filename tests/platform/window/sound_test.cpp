@@ -243,6 +243,29 @@ TEST_F(LoopbackTest, WhenAllVoicesAreBusyTheOldestGivesWay) {
   EXPECT_EQ(audio->playing(), vk::Audio::kVoices);
 }
 
+TEST(Audio, ABusyMomentOfTheRealSoundsStaysUnderFullScale) {
+  // The player's heaviest gun, a hurt, two enemies firing close by, the reload and every game
+  // loop at once: the mix must not reach full scale, where the output would clip.
+  std::string error;
+  vk::SoundBank bank = vk::SoundBank::load(kSoundDir, error);
+  std::unique_ptr<vk::Audio> audio = vk::Audio::openLoopback(bank, kRate, error);
+  if (!audio) GTEST_SKIP() << error;
+  for (Sound loop : {Sound::Ambient, Sound::Heartbeat, Sound::SlowMotion}) audio->setLoop(loop, true);
+  float peak = 0;
+  std::vector<float> buf(size_t(kRate) * 2);
+  for (Sound gun : {Sound::GunShotgun, Sound::GunRifle, Sound::GunLmg}) {
+    audio->play(gun);
+    audio->play(Sound::Hurt);
+    audio->playAt(Sound::GunCarbine, {2, 0, 2}, 1);
+    audio->playAt(Sound::GunCarbine, {-2, 0, 1}, 1);
+    audio->play(Sound::ReloadOut);
+    audio->render(buf.data(), kRate / 2);
+    for (size_t i = 0; i < size_t(kRate); ++i) peak = std::max(peak, std::fabs(buf[i]));
+  }
+  EXPECT_LT(peak, 0.99f);
+  EXPECT_GT(peak, 0.3f);
+}
+
 TEST(Audio, ADeviceOrNotItKeepsItsStateAndSaysWhyItIsSilent) {
   // A CI box has no sound card: open() must still give a working, silent Audio.
   std::string note;
