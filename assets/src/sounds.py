@@ -328,11 +328,11 @@ def menu_music(rate=LOOP_RATE):
             # soften the chord's release so bars join smoothly
             for i in range(n - int(0.2 * rate), n):
                 p[i] *= (n - i) / (0.2 * rate)
-            mix_into(out, p, at, 0.10, wrap=True)
+            mix_into(out, p, at, 0.12, wrap=True)
         for k, step in enumerate((0, 0, 7, 0, 12, 7, 0, 7)):  # eighth notes
             m = roots[b] + step - (12 if step == 12 else 0)
             bass = tone(rate, note_hz(m), beat * 0.5, 5, ((1, 1.0), (2, 0.25)), attack=0.004)
-            mix_into(out, bass, at + int(k * beat * 0.5 * rate), 0.22, wrap=True)
+            mix_into(out, bass, at + int(k * beat * 0.5 * rate), 0.18, wrap=True)
         # an arpeggio on the off-beats, quiet, for some movement
         for k in range(4):
             m = chord[(k + b) % 3] + 12
@@ -350,7 +350,7 @@ def menu_music(rate=LOOP_RATE):
     for b in range(bars * 4):
         at = int(b * beat * rate)
         if b % 2 == 0:
-            mix_into(out, kick, at, 0.30, wrap=True)
+            mix_into(out, kick, at, 0.22, wrap=True)
         else:
             mix_into(out, snare, at, 0.12, wrap=True)
         mix_into(out, hat, at + int(0.5 * beat * rate), 0.05, wrap=True)
@@ -397,9 +397,10 @@ def heartbeat(rate=LOOP_RATE):
     rng = random.Random(801)
     length = 0.8
     out = silence(length, rate)
-    mix_into(out, thud(rate, 0.25, 95, 48, 16, rng, 0.15), 0, 1.0, wrap=True)
-    mix_into(out, thud(rate, 0.22, 80, 42, 18, rng, 0.1), int(0.22 * rate), 0.65, wrap=True)
-    return normalise(lowpass(out, 300, rate), 0.8)
+    # the knock on top of each thump is what small speakers play
+    mix_into(out, thud(rate, 0.25, 95, 48, 16, rng, 0.6), 0, 1.0, wrap=True)
+    mix_into(out, thud(rate, 0.22, 80, 42, 18, rng, 0.45), int(0.22 * rate), 0.65, wrap=True)
+    return normalise(lowpass(out, 900, rate), 0.8)
 
 
 def slowmo_drone(rate=LOOP_RATE):
@@ -407,7 +408,9 @@ def slowmo_drone(rate=LOOP_RATE):
     rng = random.Random(901)
     length, fade = 4.0, 0.25
     n = int((length + fade) * rate)
-    partials = [(55.0, 1.0), (55.5, 0.7), (82.5, 0.4), (110.25, 0.2), (164.75, 0.08)]
+    # the upper partials let small speakers, which cannot play 55 Hz, carry the drone too
+    partials = [(55.0, 1.0), (55.5, 0.7), (82.5, 0.4), (110.25, 0.35), (164.75, 0.2), (220.5, 0.22),
+                (330.75, 0.1)]
     out = []
     for i in range(n):
         t = i / rate
