@@ -1,18 +1,27 @@
-// Plays the game's sound cues from what the kits already count, without the kits knowing.
+// Plays the game's sounds from what the kits already count and show, without the kits knowing.
 //
 // Each rule names a component class and one of its registered fields, the change to watch for
-// and the cue it sounds: a weapon's `shotsFired` going up is a shot, an enemy's `hitPoints`
-// going down a hit, its `dead` turning true a death, the gameplay controller's `completeSound`
-// object being shown the completion. The rules are data, in one table (sound_watch.cpp);
-// classes or fields that are not in the build simply never match. Reading goes through the
-// registry's printed values, so nothing of the game changes. The first look at a component
-// only records it: a scene that starts with counters set plays nothing.
+// and what it sounds: a player weapon's `shotsFired` going up is a shot of the current gun, its
+// `ammo` running out and coming back the two halves of the reload, an enemy's or soldier's shots
+// and death sound where they stand (around the main camera), their `hitPoints` going down the hit
+// marker, the player's going down a hurt, the player's `deathSound` object or the gameplay
+// controller's `completeSound` or `levelFailMenu` being shown the death and the stings. The rules
+// are data, in one table (sound_watch.cpp); classes or fields that are not in the build simply
+// never match. Reading goes through the registry's printed values, so nothing of the game changes.
+// The first look at a component only records it: a scene that starts with counters set plays
+// nothing.
+//
+// Beside the one-shots, each frame sets what goes on: the game is paused while the time scale is
+// 0 or the gameplay controller's pause panel shows; the menu scene has its music, a level (a
+// scene with the first-person player) its ambient bed, a heartbeat under 30 % of the player's
+// hit points, a low drone while the time scale is slowed. Footsteps follow the player's walking:
+// one for every stride of ground covered, left and right in turn, so their pace is the speed.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <string>
 
+#include "host/window/audio.h"
 #include "platform/engine/engine_core.h"
 #include "platform/media/sound.h"
 
@@ -20,12 +29,28 @@ namespace vk {
 
 class SoundWatch {
  public:
-  using Play = std::function<void(SoundCue, float gain)>;
+  static constexpr float kStride = 1.6f;         // metres of ground between two footsteps
+  static constexpr float kLowHealth = 0.3f;      // share of the hit points that starts the heartbeat
+  static constexpr const char* kMenuScene = "MainMenu";
+
   // Once a frame, after the game's updates (the draw phase).
-  void update(Engine& engine, const Play& play);
+  void update(Engine& engine, SoundOut& out);
+  // A cue the game asked for (playSound, SoundSource).
+  void cue(SoundCue c, float gain, SoundOut& out) const;
+
+  // The shot of a player weapon slot: 0 to 2 the kit's pistol, grenade and knife, 3 onward the
+  // menu's six guns.
+  static Sound gunSound(int slot);
 
  private:
+  void steps(Engine& engine, SoundOut& out, bool paused);
+
   std::map<std::pair<uint64_t, int>, std::string> last_;  // (component, rule) -> value seen
+  Sound gun_ = Sound::GunPistol;                           // the current gun's shot
+  bool havePlayer_ = false;
+  Vec3 lastPlayer_{};
+  float stride_ = 0;
+  bool rightFoot_ = false;
 };
 
 }  // namespace vk

@@ -35,16 +35,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kPlayerObject = "FPS Player";
 
-Sound soundOf(SoundCue c) {
-  switch (c) {
-    case SoundCue::Shot: return Sound::Shot;
-    case SoundCue::Hit: return Sound::Hit;
-    case SoundCue::EnemyDeath: return Sound::EnemyDeath;
-    case SoundCue::Completion: return Sound::Completion;
-  }
-  return Sound::Hit;
-}
-
 // Calls a no-argument handler on the live component of a class, as a button bound to it would.
 bool callHandler(Engine& e, const char* className, const char* method) {
   const ClassInfo* cls = findClass(className);
@@ -116,7 +106,7 @@ struct Session {
     Engine& e = *engine;
     for (ComponentId id : clicks)
       if (auto* b = dynamic_cast<Button*>(e.component(id)); b && b->isActiveAndEnabled() && b->interactable)
-        e.runHandler("tap", [&] { b->press(); });
+        e.runHandler("tap", [&] { playSound(SoundCue::Click); b->press(); });
     clicks.clear();
     if (scripted) return;
 #if VK_HAVE_PLAYER_INPUT
@@ -252,8 +242,7 @@ struct Session {
 
   void draw() {
     Engine& e = *engine;
-    if (audio) audio->setMasterVolume(e.volume());
-    sounds.update(e, [](SoundCue c, float gain) { playSound(c, gain); });
+    if (audio) sounds.update(e, *audio);
     if (scripted) {
       window->pollEvents(input);  // keep the window alive; the script is the only input
       handleInput();
@@ -581,9 +570,9 @@ int playInWindow(DriverOptions& options, const std::vector<std::string>& argsIn)
   s.renderer = Renderer::create(s.window->isGles(), std::move(font), err);
   if (!s.renderer) return headlessFallback(options, "cannot draw: " + err);
   std::string note;
-  s.audio = Audio::open(note);
+  s.audio = Audio::open(soundDirectory(options.engine.sceneDirs), note);
   if (!note.empty()) std::cerr << "varnok: " << note << "\n";
-  soundPlayer() = [&s](SoundCue c, float gain) { s.audio->play(soundOf(c), gain); };
+  soundPlayer() = [&s](SoundCue c, float gain) { s.sounds.cue(c, gain, *s.audio); };
 
   options.engine.headless = false;
   gSession = &s;
