@@ -57,6 +57,54 @@ TEST_F(EngineTest, AComponentDisabledInTheSceneIsCreatedButStartsOnlyWhenEnabled
   EXPECT_EQ(p.ticks, 1);
 }
 
+// Classes whose update and late update write their name to the journal. They register in an
+// order that is neither their declared order nor their names' order.
+template <int Tag, int Order>
+class OrderProbe : public vk::Component {
+ public:
+  static constexpr int updateOrder = Order;
+  void onUpdate() { journal().push_back(className() + ".update"); }
+  void onLateUpdate() { journal().push_back(className() + ".late"); }
+};
+using OrderBravo = OrderProbe<1, vk::UpdateOrder::kDefault>;
+using OrderAaFollow = OrderProbe<2, vk::UpdateOrder::kFollow>;
+using OrderAlpha = OrderProbe<3, vk::UpdateOrder::kDefault>;
+using OrderZulu = OrderProbe<4, vk::UpdateOrder::kPlayer>;
+VK_REGISTER_COMPONENT_AS(OrderBravo, "OrderBravo")
+VK_REGISTER_COMPONENT_AS(OrderAaFollow, "OrderAaFollow")
+VK_REGISTER_COMPONENT_AS(OrderAlpha, "OrderAlpha")
+VK_REGISTER_COMPONENT_AS(OrderZulu, "OrderZulu")
+
+TEST_F(EngineTest, UpdateAndLateUpdateRunByDeclaredOrderThenClassNameWhateverTheRegistration) {
+  ObjRef o = vk::createObject("orders");
+  vk::addComponent<OrderAlpha>(*o);  // added in yet another order: that does not count either
+  vk::addComponent<OrderAaFollow>(*o);
+  vk::addComponent<OrderZulu>(*o);
+  vk::addComponent<OrderBravo>(*o);
+  journal().clear();
+  frames(2);
+  std::vector<std::string> seen;
+  for (const std::string& j : journal())
+    if (j.rfind("Order", 0) == 0) seen.push_back(j);
+  const std::vector<std::string> frame = {
+      "OrderZulu.update", "OrderAlpha.update", "OrderBravo.update", "OrderAaFollow.update",
+      "OrderZulu.late",   "OrderAlpha.late",   "OrderBravo.late",   "OrderAaFollow.late"};
+  std::vector<std::string> twice = frame;
+  twice.insert(twice.end(), frame.begin(), frame.end());
+  EXPECT_EQ(seen, twice);
+
+  // The engine's own lists say the same, for every class it knows.
+  for (bool late : {false, true}) {
+    auto list = engine.updateOrder(late);
+    for (size_t i = 1; i < list.size(); ++i) {
+      const vk::ClassInfo& a = *list[i - 1];
+      const vk::ClassInfo& b = *list[i];
+      EXPECT_TRUE(a.updateOrder < b.updateOrder || (a.updateOrder == b.updateOrder && a.name < b.name))
+          << a.name << " runs before " << b.name;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- handles
 
 TEST_F(EngineTest, DestroyedHandlesReadAbsentAndAReusedSlotDoesNotRevive_Them) {

@@ -496,32 +496,41 @@ void Engine::runStarts() {
 
 // ---------------------------------------------------------------- the frame
 
+void Engine::sortUpdateLists() {
+  const auto& classes = registeredClasses();
+  if (sortedClasses_ == classes.size()) return;
+  sortedClasses_ = classes.size();
+  auto before = [](const ClassInfo* a, const ClassInfo* b) {
+    return a->updateOrder != b->updateOrder ? a->updateOrder < b->updateOrder : a->name < b->name;
+  };
+  updaters_.clear();
+  lateUpdaters_.clear();
+  for (const ClassInfo* cls : classes) {
+    if (cls->runsUpdate) updaters_.push_back(cls);
+    if (cls->runsLateUpdate) lateUpdaters_.push_back(cls);
+  }
+  std::sort(updaters_.begin(), updaters_.end(), before);
+  std::sort(lateUpdaters_.begin(), lateUpdaters_.end(), before);
+}
+
+std::vector<const ClassInfo*> Engine::updateOrder(bool late) {
+  sortUpdateLists();
+  return late ? lateUpdaters_ : updaters_;
+}
+
 void Engine::runFrame() {
-  phase_ = "hand-off";
+  sortUpdateLists();
   for (auto& h : hooks_[int(Phase::HandOff)]) runHandler("hand-off", h);
-  phase_ = "scenes";
   activatePendingLoads();
-  phase_ = "start";
   runStarts();
-  phase_ = "physics";
   for (auto& h : hooks_[int(Phase::Physics)]) runHandler("physics", h);
-  phase_ = "update";
-  for (ClassInfo* cls : registeredClasses())
-    if (cls->runsUpdate) cls->pool->runUpdate();
-  phase_ = "timed calls";
+  for (const ClassInfo* cls : updaters_) cls->pool->runUpdate();
   runTimedCalls();
-  phase_ = "routines";
   resumeRoutines(false);
-  phase_ = "late update";
-  for (ClassInfo* cls : registeredClasses())
-    if (cls->runsLateUpdate) cls->pool->runLateUpdate();
-  phase_ = "draw";
+  for (const ClassInfo* cls : lateUpdaters_) cls->pool->runLateUpdate();
   for (auto& h : hooks_[int(Phase::Draw)]) runHandler("draw", h);
-  phase_ = "end of frame";
   resumeRoutines(true);
-  phase_ = "destruction";
   freeDestroyed();
-  phase_ = "idle";
   ++frames_;
   gameTime_ += opts_.dt * timeScale_;
 }

@@ -61,8 +61,8 @@ class Engine {
   uint64_t frameCount() const { return frames_; }
   bool quitRequested() const { return quit_; }
   void requestQuit();
-  // The phase currently running (for refusing tree changes while walking it).
-  const char* phaseName() const { return phase_; }
+  // The classes of the update and late-update phases, in the order they run (engine.h).
+  std::vector<const ClassInfo*> updateOrder(bool late = false);
 
   // ---- objects and components
   GameObject* object(ObjectId id) const;
@@ -158,6 +158,7 @@ class Engine {
   void destroyNow(ObjectId id);  // scene replacement: immediate
   void freeObject(ObjectId id);
   void freeComponent(ComponentId id);
+  void sortUpdateLists();  // again whenever a class was registered since the last sort
 
   EngineOptions opts_;
   Trace trace_;
@@ -169,7 +170,6 @@ class Engine {
   double gameTime_ = 0;
   uint64_t frames_ = 0;
   bool quit_ = false;
-  const char* phase_ = "idle";
   bool building_ = false;
   bool runningTimedCalls_ = false;  // a scene is being built: call-backs wait until it is whole
   friend class SceneBuilder;
@@ -191,6 +191,8 @@ class Engine {
   std::string activeScene_;
   std::map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::function<void()>> hooks_[int(Phase::Count)];
+  std::vector<const ClassInfo*> updaters_, lateUpdaters_;
+  size_t sortedClasses_ = 0;  // how many registered classes the two lists were sorted from
 };
 
 }  // namespace vk
