@@ -10,6 +10,7 @@
 
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
+#include "platform/services.h"
 
 class FireProbe : public vk::Component {
  public:
@@ -27,6 +28,7 @@ struct CombatTest : ::testing::Test {
     o.dt = kDt;
     o.seed = seed;
     engine = std::make_unique<vk::Engine>(o);
+    vk::installServices(*engine);
   }
   void load(const std::string& text) {
     auto r = vk::parseSceneText(text, "combat.json");

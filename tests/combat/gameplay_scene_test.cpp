@@ -17,11 +17,12 @@
 #include "platform/physics/physics.h"
 #include "platform/tactical_ai/soldier_gun.h"
 #include "platform/tactical_ai/squad.h"
+#include "platform/services.h"
 
 namespace {
 
 struct GameplaySceneCombat : ::testing::Test {
-  GameplaySceneCombat() : engine(options()) {}
+  GameplaySceneCombat() : engine(options()) { vk::installServices(engine); }
   static vk::EngineOptions options() {
     vk::EngineOptions o;
     o.sceneDirs = {VARNOK_ASSETS "/scenes"};

@@ -40,4 +40,7 @@ struct FieldCodec<H> {
 
 AdNetwork& adNetwork();  // the running engine's network; throws std::logic_error when none
 
+class Engine;
+void installAdNetwork(Engine& engine);  // called by installServices (platform/services.h)
+
 }  // namespace vk

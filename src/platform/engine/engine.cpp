@@ -11,11 +11,6 @@ namespace vk {
 namespace {
 Engine* gCurrent = nullptr;
 
-std::vector<std::function<void(Engine&)>>& startupHooks() {
-  static std::vector<std::function<void(Engine&)>> hooks;
-  return hooks;
-}
-
 uint64_t pendingKey(ComponentId c, uint16_t method) { return c.packed() * 65537u + method; }
 
 // Delays arrive as floats (0.3f is 0.30000001...); snapped to whole microseconds they land on the
@@ -56,8 +51,7 @@ Transform& TransformRef::operator*() const { return obj_->transform(); }
 Engine::Engine(EngineOptions options) : opts_(std::move(options)), rng_(opts_.seed), network_(opts_.network) {
   if (gCurrent) throw std::logic_error("only one engine may run at a time");
   gCurrent = this;
-  prefs_ = makeMemoryPrefs();
-  for (auto& hook : startupHooks()) hook(*this);
+  prefs_ = PrefStore::inMemory();
 }
 
 Engine::~Engine() {
@@ -77,7 +71,6 @@ Engine& Engine::current() {
 }
 Engine* Engine::currentOrNull() { return gCurrent; }
 
-void Engine::addStartupHook(std::function<void(Engine&)> hook) { startupHooks().push_back(std::move(hook)); }
 void Engine::addPhaseHook(Phase phase, std::function<void()> hook) { hooks_[int(phase)].push_back(std::move(hook)); }
 
 void Engine::traceLine(std::string_view kind, std::string_view args) { trace_.write(realTime(), kind, args); }

@@ -40,6 +40,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/scene_event.h"
+#include "platform/store/saturating.h"
 
 namespace vk {
 
@@ -60,9 +61,8 @@ void set(std::string_view key, int32_t value);  // durable at once; traced as `p
 bool has(std::string_view key);
 }  // namespace prefs
 
-// Coin arithmetic that saturates at the 32-bit bounds instead of wrapping round.
-int32_t saturatingAdd(int32_t a, int64_t b);
-int32_t saturatingMul(int32_t a, int64_t b);
+// Stored coin counts change through saturatingAdd and saturatingMul (platform/store/saturating.h,
+// included above), which stop at the 32-bit bounds instead of wrapping round.
 
 // ---------------------------------------------------------------- scenes
 // A background scene load. Progress reaches 0.9 once only activation remains; with activation

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
-#include "platform/engine/prefs_backend.h"
 #include "platform/engine/timed_calls.h"
 #include "platform/engine/trace.h"
 #include "platform/engine/trace_sink.h"
+#include "platform/store/pref_store.h"
 
 namespace vk {
 
@@ -95,8 +95,9 @@ class Engine {
   void activate(const SceneFile& scene);
 
   // ---- services
-  PrefsBackend& prefs() { return *prefs_; }
-  void setPrefs(std::unique_ptr<PrefsBackend> p) { prefs_ = std::move(p); }
+  // The preference table: in memory from the start, the durable store once services open one.
+  PrefStore& prefs() { return *prefs_; }
+  void setPrefs(std::unique_ptr<PrefStore> p) { prefs_ = std::move(p); }
   std::mt19937_64& rng() { return rng_; }
   bool network() const { return network_; }
   void setNetwork(bool on) { network_ = on; }
@@ -107,7 +108,8 @@ class Engine {
   // A refused address raises UrlError (platform/system/url_opener.h).
   std::function<void(std::string_view)> urlOpener;
 
-  // Type-indexed services that other parts of the engine install (physics, ad network...).
+  // Type-indexed services, installed by installServices (platform/services.h) after the engine
+  // is made: physics, analytics, ad network, Android bridge.
   template <class S> S* service() const {
     auto it = services_.find(typeid(S));
     return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
@@ -119,8 +121,6 @@ class Engine {
   }
   // Hooks that run in a phase of every frame, in the order added.
   void addPhaseHook(Phase phase, std::function<void()> hook);
-  // Hooks that run when the engine starts (constructors of services register here).
-  static void addStartupHook(std::function<void(Engine&)> hook);
 
   // Runs fn as a handler: an error that escapes it is dropped and traced as `error`.
   void runHandler(const char* where, const std::function<void()>& fn);
@@ -162,7 +162,7 @@ class Engine {
 
   EngineOptions opts_;
   Trace trace_;
-  std::unique_ptr<PrefsBackend> prefs_;
+  std::unique_ptr<PrefStore> prefs_;
   std::mt19937_64 rng_;
   bool network_ = true;
   float volume_ = 1;

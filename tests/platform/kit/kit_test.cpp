@@ -17,6 +17,7 @@
 #include "platform/fps_kit/slow_motion.h"
 #include "platform/fps_kit/weapon.h"
 #include "platform/ui/ui.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -52,10 +53,14 @@ class KillRecorder : public vk::Component {
 VK_REGISTER_COMPONENT(KillRecorder)
 
 struct KitTest : ::testing::Test {
-  KitTest() : engine(std::make_unique<vk::Engine>(options())) { events().clear(); }
+  KitTest() : engine(std::make_unique<vk::Engine>(options())) {
+    vk::installServices(*engine);
+    events().clear();
+  }
   void restart() {
     engine.reset();  // one engine at a time
     engine = std::make_unique<vk::Engine>(options());
+    vk::installServices(*engine);
   }
   static vk::EngineOptions options() {
     vk::EngineOptions o;

@@ -13,6 +13,7 @@
 #include "platform/tactical_ai/animator.h"
 #include "platform/tactical_ai/hit_box.h"
 #include "platform/tactical_ai/soldier.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct TacticalTest : ::testing::Test {
     o.dt = 0.05;
     o.seed = 5;
     engine = std::make_unique<vk::Engine>(o);
+    vk::installServices(*engine);
     deaths() = 0;
   }
   // A soldier at the origin facing +z with hit boxes on a body child; two spots; a player far
