@@ -153,6 +153,37 @@ TEST_F(EngineTest, ACatchAllKeepsTheStepsBeforeTheFailureAndEscapedErrorsAreTrac
   EXPECT_EQ(journal().back(), "probe.ping");  // the frame went on
 }
 
+TEST_F(EngineTest, TheTreeCannotChangeWhileItIsWalkedAndTheMessageSaysWhatToDoInstead) {
+  ObjRef a = vk::createObject("a");
+  ObjRef b = vk::createObject("b");
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"create", [] { vk::createObject("during"); }},
+      {"destroy", [&] { vk::destroy(b); }},
+      {"re-parent", [&] { b->transform().setParent(&a->transform()); }},
+  };
+  for (const auto& [what, change] : changes) {
+    std::string message;
+    engine.forEachObject([&](vk::GameObject& o) {
+      if (o.name != "a") return;
+      try {
+        change();
+      } catch (const std::logic_error& e) {
+        message = e.what();
+      }
+    });
+    EXPECT_NE(message.find("collect the objects during the walk and change them after it"), std::string::npos)
+        << what << ": " << message;
+  }
+  EXPECT_FALSE(vk::findObject("during"));
+  EXPECT_TRUE(b);
+  EXPECT_EQ(engine.roots().size(), 2u);
+  // After the walk (also one left by an error) the same changes go through.
+  EXPECT_THROW(engine.forEachObject([](vk::GameObject&) { throw std::runtime_error("stop"); }), std::runtime_error);
+  b->transform().setParent(&a->transform());
+  vk::destroy(b);
+  EXPECT_TRUE(vk::createObject("after"));
+}
+
 // ---------------------------------------------------------------- timed calls
 
 TEST_F(EngineTest, TimedCallsFireInDueThenSchedulingOrderEachCallItsOwn) {

@@ -150,6 +150,7 @@ GameObject* Engine::object(ObjectId id) const {
 Component* Engine::component(ComponentId id) const { return detail::resolveComponent(id); }
 
 ObjectId Engine::createObject(std::string_view name, ObjectId parent, bool active) {
+  refuseWhileWalking("create an object");
   uint32_t index;
   if (!freeObjects_.empty()) {
     index = freeObjects_.back();
@@ -278,6 +279,7 @@ void Engine::setEnabled(Component& c, bool enabled) {
 }
 
 void Engine::setParent(GameObject& child, GameObject* parent) {
+  refuseWhileWalking("move an object to another parent");
   if (parent) {
     for (GameObject* p = parent; p; p = object(p->parent_))
       if (p == &child) throw std::invalid_argument("an object cannot be its own ancestor");
@@ -301,7 +303,19 @@ void Engine::markSurvivor(GameObject& obj) {
   root->survives_ = true;
 }
 
+void Engine::refuseWhileWalking(const char* change) const {
+  if (walking_ > 0)
+    throw std::logic_error(std::string("cannot ") + change +
+                           " while the object tree is being walked; collect the objects during the walk "
+                           "and change them after it");
+}
+
 void Engine::forEachObject(const std::function<void(GameObject&)>& fn) const {
+  ++walking_;
+  struct Done {
+    int& walking;
+    ~Done() { --walking; }
+  } done{walking_};
   std::function<void(ObjectId)> walk = [&](ObjectId id) {
     GameObject* o = object(id);
     if (!o) return;
@@ -325,6 +339,7 @@ void Engine::destroyComponent(Component& c) {
 void Engine::destroyObject(ObjectId id) {
   GameObject* o = object(id);
   if (!o) return;
+  refuseWhileWalking("destroy an object");
   std::vector<ObjectId> kids = o->children_;
   for (ObjectId k : kids) destroyObject(k);
   std::vector<ComponentId> comps = o->components_;

@@ -76,7 +76,9 @@ class Engine {
   void setParent(GameObject& child, GameObject* parent);
   void markSurvivor(GameObject& obj);
   const std::vector<ObjectId>& roots() const { return roots_; }
-  // Every object in load order (depth first from each root), active or not.
+  // Every object in load order (depth first from each root), active or not. While the walk runs
+  // the tree may not change: creating, destroying or re-parenting an object throws
+  // std::logic_error (collect the objects in the walk and change them after it).
   void forEachObject(const std::function<void(GameObject&)>& fn) const;
 
   // ---- timed calls and routines
@@ -159,6 +161,7 @@ class Engine {
   void freeObject(ObjectId id);
   void freeComponent(ComponentId id);
   void sortUpdateLists();  // again whenever a class was registered since the last sort
+  void refuseWhileWalking(const char* change) const;
 
   EngineOptions opts_;
   Trace trace_;
@@ -170,8 +173,9 @@ class Engine {
   double gameTime_ = 0;
   uint64_t frames_ = 0;
   bool quit_ = false;
-  bool building_ = false;
-  bool runningTimedCalls_ = false;  // a scene is being built: call-backs wait until it is whole
+  mutable int walking_ = 0;         // forEachObject walks under way
+  bool building_ = false;           // a scene is being built: call-backs wait until it is whole
+  bool runningTimedCalls_ = false;  // timed calls are running: one scheduled now waits a pass
   friend class SceneBuilder;
 
   std::vector<ObjectSlot> objects_;
