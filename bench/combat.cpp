@@ -15,6 +15,7 @@
 #include "platform/fps_kit/fps_player.h"
 #include "platform/tactical_ai/soldier.h"
 #include "platform/tactical_ai/soldier_gun.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ bool setUp(vk::Engine& engine, Combat& c) {
 
 void CombatComponentsPerFrame(benchmark::State& state) {
   vk::Engine engine(options());
+  vk::installServices(engine);
   Combat c;
   if (!setUp(engine, c)) return state.SkipWithError("gameplay scene not as expected");
   for (auto _ : state) {
@@ -83,6 +85,7 @@ BENCHMARK(CombatComponentsPerFrame)->Unit(benchmark::kMicrosecond);
 
 void CombatRaysOnly(benchmark::State& state) {
   vk::Engine engine(options());
+  vk::installServices(engine);
   Combat c;
   if (!setUp(engine, c)) return state.SkipWithError("gameplay scene not as expected");
   for (auto _ : state) {
@@ -94,6 +97,7 @@ BENCHMARK(CombatRaysOnly)->Unit(benchmark::kMicrosecond);
 
 void GameplayFrameWithFiveSoldiers(benchmark::State& state) {
   vk::Engine engine(options());
+  vk::installServices(engine);
   Combat c;
   if (!setUp(engine, c)) return state.SkipWithError("gameplay scene not as expected");
   for (vk::Soldier* s : c.soldiers) s->reactionTime = 0.1f;  // as in play

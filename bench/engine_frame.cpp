@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/engine_core.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct Derived final : Base {
 
 void EngineFrame10k(benchmark::State& state) {
   vk::Engine engine({});
+  vk::installServices(engine);
   for (int i = 0; i < kCount; ++i) vk::addComponent<Spinner>(*vk::createObject("spinner"));
   engine.runFrame();  // starts
   for (auto _ : state) engine.runFrame();
@@ -68,6 +70,7 @@ BENCHMARK(ContiguousArray10k)->Unit(benchmark::kMicrosecond);
 void EngineFramePaired(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   vk::Engine engine({});
+  vk::installServices(engine);
   for (int i = 0; i < kCount; ++i) vk::addComponent<Spinner>(*vk::createObject("spinner"));
   engine.runFrame();
   std::vector<std::unique_ptr<Base>> objs;
@@ -100,6 +103,7 @@ void IdleHeadlessFrame(benchmark::State& state) {
   vk::EngineOptions o;
   o.sceneDirs = {VARNOK_ASSETS "/scenes"};
   vk::Engine engine(o);
+  vk::installServices(engine);
   engine.startScene("MainMenu");
   engine.runFrame();
   for (auto _ : state) engine.runFrame();

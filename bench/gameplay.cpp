@@ -10,6 +10,7 @@
 #include "platform/fps_kit/enemy.h"
 #include "platform/fps_kit/fps_player.h"
 #include "platform/tactical_ai/soldier.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ vk::EngineOptions options() {
 
 void GameplayFrameAllEnemies(benchmark::State& state) {
   vk::Engine engine(options());
+  vk::installServices(engine);
   if (!engine.startScene("GamePlay").empty()) return state.SkipWithError("no gameplay scene");
   engine.runFrame();
   for (vk::ObjRef e : GameManager::instance->enemies) e->setActive(true);
@@ -34,6 +36,7 @@ BENCHMARK(GameplayFrameAllEnemies)->Unit(benchmark::kMicrosecond);
 void GameplayWholeLevel(benchmark::State& state) {
   for (auto _ : state) {
     vk::Engine engine(options());
+    vk::installServices(engine);
     if (!engine.startScene("GamePlay").empty()) return state.SkipWithError("no gameplay scene");
     GameManager* gm = nullptr;
     while (engine.realTime() < 1.0) engine.runFrame();

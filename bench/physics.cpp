@@ -18,6 +18,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_bullet.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ struct EngineScene {
   Engine engine{EngineOptions{}};
   std::vector<Ray> rays;
   EngineScene() {
+    installServices(engine);
     std::mt19937 rng(7);
     auto u = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
     for (int i = 0; i < 1000; ++i) {

@@ -15,6 +15,7 @@
 #include "host/window/renderer.h"
 #include "host/window/scene_view.h"
 #include "host/window/window.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void frames(benchmark::State& state, bool clutter) {
   o.sceneDirs = {VARNOK_ASSETS "/scenes"};
   o.headless = false;
   vk::Engine engine(o);
+  vk::installServices(engine);
   std::string err = engine.startScene("GamePlay");
   if (!err.empty()) {
     state.SkipWithError(err.c_str());

@@ -6,12 +6,13 @@
 
 #include "platform/ads/ad_network.h"
 #include "platform/engine/engine_core.h"
+#include "platform/services.h"
 
 namespace {
 
 // An engine on the built-in scenes and the ad tests' own, in auto mode.
 struct AdsWorld {
-  explicit AdsWorld(bool network) : engine(options(network)) {}
+  explicit AdsWorld(bool network) : engine(options(network)) { vk::installServices(engine); }
 
   static vk::EngineOptions options(bool network) {
     vk::EngineOptions o;

@@ -13,6 +13,7 @@
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
 #include "platform/fps_kit/weapon_sway.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ TEST(GameplayScene, ActivatesOneToFourOfFiveEnemiesAlwaysTheFirstOnes) {
   std::set<int> seen;
   for (uint64_t seed = 1; seed <= 40; ++seed) {
     vk::Engine e(options(seed));
+    vk::installServices(e);
     ASSERT_EQ(e.startScene("GamePlay"), "");
     e.runFrame();
     GameManager& gm = *GameManager::instance;
@@ -51,6 +53,7 @@ TEST(GameplayScene, ActivatesOneToFourOfFiveEnemiesAlwaysTheFirstOnes) {
 
 TEST(GameplayScene, PlacesThePlayerAtTheChosenSpawnPoint) {
   vk::Engine e(options(1));
+  vk::installServices(e);
   vk::prefs::set("LevelPosition", 1);  // the next start uses spawn point 2
   ASSERT_EQ(e.startScene("GamePlay"), "");
   e.runFrame();
@@ -64,6 +67,7 @@ TEST(GameplayScene, PlacesThePlayerAtTheChosenSpawnPoint) {
 
 TEST(GameplayScene, PauseDisablesTheWeaponSwayAndResumeEnablesIt) {
   vk::Engine e(options(1));
+  vk::installServices(e);
   ASSERT_EQ(e.startScene("GamePlay"), "");
   e.runFrame();
   GameManager& gm = *GameManager::instance;
@@ -78,6 +82,7 @@ TEST(GameplayScene, PauseDisablesTheWeaponSwayAndResumeEnablesIt) {
 struct BareController : ::testing::Test {
   // A controller with a single listed enemy and nothing else set.
   BareController() : engine(options(9)) {
+    vk::installServices(engine);
     auto r = vk::parseSceneText(R"({"name": "Bare", "objects": [
         {"name": "Enemy", "active": false},
         {"name": "GM", "components": [{"type": "GameManager", "enemies": ["Enemy"]}]}]})", "bare.json");

@@ -11,6 +11,7 @@
 #include "host/headless/driver.h"
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ json menuFields() {
 }
 
 struct MenuFixture : ::testing::Test {
+  MenuFixture() { vk::installServices(engine); }
   vk::Engine engine{vk::EngineOptions{}};
 
   GuiManager& start(const json& fields) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/engine_core.h"
+#include "platform/services.h"
 
 namespace vktest {
 
@@ -46,7 +47,10 @@ class ProbeComponent : public vk::Component {
 };
 
 struct EngineTest : ::testing::Test {
-  EngineTest() : engine(options()) { journal().clear(); }
+  EngineTest() : engine(options()) {
+    vk::installServices(engine);
+    journal().clear();
+  }
   static vk::EngineOptions options(double dt = 0.1) {
     vk::EngineOptions o;
     o.sceneDirs = {VARNOK_TESTS_DIR "/scenes/engine"};

@@ -17,6 +17,7 @@
 
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
+#include "platform/services.h"
 
 namespace vktest {
 
@@ -45,6 +46,7 @@ struct SceneTest : ::testing::Test {
   void restart() {
     engine.reset();
     engine = std::make_unique<vk::Engine>(options_);
+    vk::installServices(*engine);
   }
   void restart(uint64_t seed) {
     options_.seed = seed;

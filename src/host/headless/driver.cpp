@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 
+#include "platform/services.h"
 #include "platform/ui/ui.h"
 
 namespace vk {
@@ -227,8 +228,7 @@ Driver::Driver(DriverOptions options) : opts_(std::move(options)) {
   }
   engine_->traceLine("run", "seed=" + std::to_string(opts_.engine.seed) + " dt=" + formatFloat(opts_.engine.dt) +
                                 " network=" + (opts_.engine.network ? "on" : "off") + " ads=" + opts_.engine.adsMode);
-  if (!opts_.engine.dataDir.empty())
-    engine_->setPrefs(openDurablePrefs(opts_.engine.dataDir.string(), engine_->traceFn()));
+  installServices(*engine_);
 }
 
 Driver::~Driver() = default;

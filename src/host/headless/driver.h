@@ -37,7 +37,6 @@ struct DriverOptions {
   EngineOptions engine;
   std::string startScene = "Boot";
   std::string tracePath;  // empty or "-": standard output
-  std::string adsMode = "auto";
   uint64_t maxFrames = 0;  // 0: no limit; else running past it is a script error (fuzzing)
   // Programs that drive the session themselves (autoplay) watch the trace here instead of
   // reading it from a file; with `quietTrace` no line is kept and none goes to standard output

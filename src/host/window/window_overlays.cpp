@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#if __has_include("platform/ads/ad_network.h")
 #include "platform/ads/ad_network.h"
-#define VK_HAVE_AD_NETWORK 1
-#endif
 
 namespace vk {
 
-#if VK_HAVE_AD_NETWORK
 namespace {
 
 Rect bannerRect(const VisibleBanner& b, const UiScale& ui) {
@@ -103,12 +99,5 @@ bool AdOverlay::handlePointer(Engine& e, float x, float y) {
   return false;
 }
 
-#else
-
-void AdOverlay::update(Engine&) {}
-void AdOverlay::draw(Engine&, Renderer&, const UiScale&) {}
-bool AdOverlay::handlePointer(Engine&, float, float) { return false; }
-
-#endif
 
 }  // namespace vk

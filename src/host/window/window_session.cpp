@@ -20,14 +20,8 @@
 #include "host/window/window.h"
 #include "host/window/window_overlays.h"
 
-#if __has_include("platform/fps_kit/player_input.h")
 #include "platform/fps_kit/player_input.h"
-#define VK_HAVE_PLAYER_INPUT 1
-#endif
-#if __has_include("platform/fps_kit/touch_controls.h")
 #include "platform/fps_kit/touch_controls.h"
-#define VK_HAVE_TOUCH_CONTROLS 1
-#endif
 
 namespace vk {
 namespace {
@@ -109,7 +103,6 @@ struct Session {
         e.runHandler("tap", [&] { playSound(SoundCue::Click); b->press(); });
     clicks.clear();
     if (scripted) return;
-#if VK_HAVE_PLAYER_INPUT
     PlayerInput& p = playerInput();
     // The bound keys, with the arrow keys always working beside them.
     auto held = [&](Action a) {
@@ -137,11 +130,9 @@ struct Session {
       p.fire = false;
     }
     feedTouchPads();
-#endif
   }
 
   void feedTouchPads() {
-#if VK_HAVE_TOUCH_CONTROLS
     Engine& e = *engine;
     TouchControls* tc = findFirstComponent<TouchControls>();
     if (!tc || !tc->isActiveAndEnabled()) return;
@@ -166,11 +157,9 @@ struct Session {
         else if (x != 0 || y != 0) tc->setLook(x, y);
       });
     }
-#endif
   }
 
   int touchPadAt(float x, float y) {
-#if VK_HAVE_TOUCH_CONTROLS
     TouchControls* tc = findFirstComponent<TouchControls>();
     if (!tc || !tc->isActiveAndEnabled()) return 0;
     UiScale ui = UiScale::forWindow(window->width(), window->height());
@@ -183,11 +172,6 @@ struct Session {
       if (x >= b.x && y >= b.y && x < b.x + b.width && y < b.y + b.height) which = n;
     }
     return which;
-#else
-    (void)x;
-    (void)y;
-    return 0;
-#endif
   }
 
   // Keys of the window itself and the game keys that call the game's own handlers.
@@ -274,7 +258,6 @@ struct Session {
   // The on-screen pads, drawn with the canvas they belong to: the move pad as a ring with a
   // knob where the finger (or mouse) holds it, the look pad as a knob under the finger only.
   void touchPads(Renderer& r, GameObject& canvas) {
-#if VK_HAVE_TOUCH_CONTROLS
     TouchControls* tc = findFirstComponent<TouchControls>();
     if (!tc || !tc->isActiveAndEnabled()) return;
     bool mine = false;
@@ -304,10 +287,6 @@ struct Session {
         r.fillCircle(held->x, held->y, 40 * ui.scale, {1, 1, 1, 0.3f});
       }
     }
-#else
-    (void)r;
-    (void)canvas;
-#endif
   }
 
   void printStats() const {
@@ -386,9 +365,6 @@ Frame lastFrame(DriverContext& ctx, const char* what) {
 
 const bool kRegistered = [] {
   windowPlayer() = &playInWindow;
-  Engine::addStartupHook([](Engine& e) {
-    if (gSession && !e.options().headless) gSession->attach(e);
-  });
   registerDriverCommand("screenshot", [](DriverContext& ctx, const std::vector<Word>& w) {
     if (w.size() != 2) throw ScriptError("usage: screenshot FILE");
     if (!gSession || gSession->engine != &ctx.engine)
@@ -579,6 +555,7 @@ int playInWindow(DriverOptions& options, const std::vector<std::string>& argsIn)
   int status = 0;
   try {
     Driver driver(options);
+    s.attach(driver.engine());  // after the services: the ad network's hand-off runs before the input's
     if (s.scripted) {
       if (script == "-") {
         status = driver.run(std::cin, "<stdin>");

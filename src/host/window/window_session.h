@@ -1,10 +1,11 @@
 // The window back-end of the one engine: `varnok` / `varnok play` in a window.
 //
-// The session owns the window, renderer and audio, and attaches itself to an engine that starts
-// with `headless = false`: it feeds input at the hand-off phase and draws at the draw phase of
-// the same frame loop the headless driver runs, so game logic never forks by mode. Engine time
-// stays fixed-step (the driver's dt); the interactive loop runs as many steps as real time asks
-// (at most a few at once, so a slow frame does not snowball) and draws the last of them.
+// The session owns the window, renderer and audio, and attaches itself to the engine of the
+// driver it makes (with `headless = false`, once the services are in, so the ad network's
+// hand-off runs before the input's): it feeds input at the hand-off phase and draws at the draw
+// phase of the same frame loop the headless driver runs, so game logic never forks by mode.
+// Engine time stays fixed-step (the driver's dt); the interactive loop runs as many steps as real
+// time asks (at most a few at once, so a slow frame does not snowball) and draws the last of them.
 // With `--script FILE` the driver runs the script as headless does, but every frame is drawn and
 // `screenshot FILE` saves it; that is how CI checks real frames under Xvfb.
 //

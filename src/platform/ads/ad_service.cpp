@@ -6,9 +6,8 @@
 #include "platform/engine/engine_core.h"
 
 namespace vk {
-namespace {
 
-void install(Engine& engine) {
+void installAdNetwork(Engine& engine) {
   const std::optional<AdMode> mode = parseAdMode(engine.options().adsMode);
   auto net = std::make_shared<AdNetwork>(engine.traceFn(), mode.value_or(AdMode::Auto));
   net->setClock([&engine] { return engine.realTime(); });
@@ -16,13 +15,6 @@ void install(Engine& engine) {
   AdNetwork& ref = engine.installService(std::move(net));
   engine.addPhaseHook(Phase::HandOff, [&engine, &ref] { ref.pump(engine.realTime()); });
 }
-
-const bool kInstalled = [] {
-  Engine::addStartupHook(install);
-  return true;
-}();
-
-}  // namespace
 
 AdNetwork& adNetwork() {
   AdNetwork* net = Engine::current().service<AdNetwork>();

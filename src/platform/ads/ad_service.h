@@ -13,4 +13,7 @@ namespace vk {
 
 AdNetwork& adNetwork();  // the running engine's network; throws std::logic_error when none
 
+class Engine;
+void installAdNetwork(Engine& engine);  // called by installServices (platform/services.h)
+
 }  // namespace vk

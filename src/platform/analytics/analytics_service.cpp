@@ -7,24 +7,19 @@
 
 namespace vk {
 
-namespace {
-// Every engine gets its service at start, bound to its data directory: one client (one session id)
-// per run. Without a data directory (unit tests) events are traced and go nowhere else.
-const bool installed = [] {
-  Engine::addStartupHook([](Engine& e) {
-    auto s = std::make_shared<AnalyticsService>();
-    TraceFn trace = e.traceFn();
-    if (e.options().dataDir.empty()) {
-      s->log = [trace](std::string_view name) { trace("analytics " + std::string(name)); };
-    } else {
-      auto client = std::make_shared<AnalyticsClient>(e.options().dataDir, trace);
-      s->log = [client](std::string_view name) { client->logEvent(name); };
-    }
-    e.installService(s);
-  });
-  return true;
-}();
-}  // namespace
+// Bound to the engine's data directory: one client (one session id) per run. Without a data
+// directory (unit tests) events are traced and go nowhere else.
+void installAnalytics(Engine& e) {
+  auto s = std::make_shared<AnalyticsService>();
+  TraceFn trace = e.traceFn();
+  if (e.options().dataDir.empty()) {
+    s->log = [trace](std::string_view name) { trace("analytics " + std::string(name)); };
+  } else {
+    auto client = std::make_shared<AnalyticsClient>(e.options().dataDir, trace);
+    s->log = [client](std::string_view name) { client->logEvent(name); };
+  }
+  e.installService(s);
+}
 
 void logAnalyticsEvent(std::string_view name) {
   Engine* e = Engine::currentOrNull();

@@ -1,7 +1,8 @@
 // The analytics operation as game code sees it: log an event by name, nothing else.
 //
-// The engine installs one analytics service per run, bound to its data directory; every event
-// becomes the trace line "analytics NAME" (and, with a data directory, a line of the log there).
+// Every engine gets one analytics service (platform/services.h), bound to its data directory;
+// every event becomes the trace line "analytics NAME" (and, with a data directory, a line of the
+// log there).
 // Logging never throws and never stops the game; without a running engine it does nothing.
 #pragma once
 
@@ -16,5 +17,8 @@ void logAnalyticsEvent(std::string_view name);
 struct AnalyticsService {
   std::function<void(std::string_view)> log;
 };
+
+class Engine;
+void installAnalytics(Engine& engine);  // called by installServices (platform/services.h)
 
 }  // namespace vk

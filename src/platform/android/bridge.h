@@ -26,6 +26,10 @@
 #include "platform/android/value.h"
 #include "platform/engine/trace_sink.h"
 
+namespace vk {
+class Engine;
+}
+
 namespace vk::android {
 
 // The one error of the bridge; the message names the class, member and arguments involved.
@@ -119,6 +123,10 @@ Bridge& currentBridge();
 // The share hook that every engine with a window gives its bridge (headless engines give none).
 // The window back-end sets it when it is linked in, to offer the shared text on the clipboard.
 ShareHook& windowShareHook();
+
+// Gives `engine` its own bridge, with the window's share hook unless it is headless (called by
+// installServices, platform/services.h).
+void installBridge(Engine& engine);
 
 // The trace's quoted word: wrapped in double quotes, with `"` and `\` escaped by a backslash
 // (and line breaks and tabs as \n, \r, \t, so one effect stays one trace line).

@@ -1,4 +1,4 @@
-// Gives every engine its own Android bridge (an engine service writing to the engine's trace).
+// Each engine's own Android bridge: an engine service writing to the engine's trace.
 #include <memory>
 
 #include "platform/android/bridge.h"
@@ -18,16 +18,9 @@ ShareHook& windowShareHook() {
   return hook;
 }
 
-namespace {
-
-const bool registered = [] {
-  Engine::addStartupHook([](Engine& engine) {
-    auto bridge = std::make_shared<Bridge>(engine.traceFn());
-    if (!engine.options().headless && windowShareHook()) bridge->setShareHook(windowShareHook());
-    engine.installService(std::move(bridge));
-  });
-  return true;
-}();
-
-}  // namespace
+void installBridge(Engine& engine) {
+  auto bridge = std::make_shared<Bridge>(engine.traceFn());
+  if (!engine.options().headless && windowShareHook()) bridge->setShareHook(windowShareHook());
+  engine.installService(std::move(bridge));
+}
 }  // namespace vk::android

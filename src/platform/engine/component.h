@@ -14,7 +14,13 @@
 //   onDrawGizmos(DebugDraw&)   when the debug drawing is collected
 //   onDestroy()         when it is destroyed
 //
-// The order of the phases within a frame is written once, in engine.h.
+// The order of the phases within a frame is written once, in engine.h, and so is the order of
+// the classes within the update and late-update phases: a class that must run before or after
+// most others declares where, with one of the bands below,
+//
+//   static constexpr int updateOrder = vk::UpdateOrder::kPlayer;
+//
+// and a class that declares nothing runs at kDefault. Equal orders run by class name.
 #pragma once
 
 #include <string>
@@ -25,6 +31,14 @@
 namespace vk {
 
 class Routine;
+
+// The bands of updateOrder, lowest first. Gaps leave room for a class between two bands.
+struct UpdateOrder {
+  static constexpr int kPlayer = -200;         // the player's character: reads input, looks, moves
+  static constexpr int kPlayerWeapons = -100;  // the player's guns: fire along the aim just taken
+  static constexpr int kDefault = 0;           // enemies, their AI, props, game code
+  static constexpr int kFollow = 100;          // follows what moved this frame: weapon sway, cameras
+};
 
 namespace detail {
 Component* resolveComponent(ComponentId id);  // nullptr when absent

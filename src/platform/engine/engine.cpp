@@ -11,11 +11,6 @@ namespace vk {
 namespace {
 Engine* gCurrent = nullptr;
 
-std::vector<std::function<void(Engine&)>>& startupHooks() {
-  static std::vector<std::function<void(Engine&)>> hooks;
-  return hooks;
-}
-
 uint64_t pendingKey(ComponentId c, uint16_t method) { return c.packed() * 65537u + method; }
 
 // Delays arrive as floats (0.3f is 0.30000001...); snapped to whole microseconds they land on the
@@ -56,8 +51,7 @@ Transform& TransformRef::operator*() const { return obj_->transform(); }
 Engine::Engine(EngineOptions options) : opts_(std::move(options)), rng_(opts_.seed), network_(opts_.network) {
   if (gCurrent) throw std::logic_error("only one engine may run at a time");
   gCurrent = this;
-  prefs_ = makeMemoryPrefs();
-  for (auto& hook : startupHooks()) hook(*this);
+  prefs_ = PrefStore::inMemory();
 }
 
 Engine::~Engine() {
@@ -77,7 +71,6 @@ Engine& Engine::current() {
 }
 Engine* Engine::currentOrNull() { return gCurrent; }
 
-void Engine::addStartupHook(std::function<void(Engine&)> hook) { startupHooks().push_back(std::move(hook)); }
 void Engine::addPhaseHook(Phase phase, std::function<void()> hook) { hooks_[int(phase)].push_back(std::move(hook)); }
 
 void Engine::traceLine(std::string_view kind, std::string_view args) { trace_.write(realTime(), kind, args); }
@@ -157,6 +150,7 @@ GameObject* Engine::object(ObjectId id) const {
 Component* Engine::component(ComponentId id) const { return detail::resolveComponent(id); }
 
 ObjectId Engine::createObject(std::string_view name, ObjectId parent, bool active) {
+  refuseWhileWalking("create an object");
   uint32_t index;
   if (!freeObjects_.empty()) {
     index = freeObjects_.back();
@@ -285,6 +279,7 @@ void Engine::setEnabled(Component& c, bool enabled) {
 }
 
 void Engine::setParent(GameObject& child, GameObject* parent) {
+  refuseWhileWalking("move an object to another parent");
   if (parent) {
     for (GameObject* p = parent; p; p = object(p->parent_))
       if (p == &child) throw std::invalid_argument("an object cannot be its own ancestor");
@@ -308,7 +303,19 @@ void Engine::markSurvivor(GameObject& obj) {
   root->survives_ = true;
 }
 
+void Engine::refuseWhileWalking(const char* change) const {
+  if (walking_ > 0)
+    throw std::logic_error(std::string("cannot ") + change +
+                           " while the object tree is being walked; collect the objects during the walk "
+                           "and change them after it");
+}
+
 void Engine::forEachObject(const std::function<void(GameObject&)>& fn) const {
+  ++walking_;
+  struct Done {
+    int& walking;
+    ~Done() { --walking; }
+  } done{walking_};
   std::function<void(ObjectId)> walk = [&](ObjectId id) {
     GameObject* o = object(id);
     if (!o) return;
@@ -332,6 +339,7 @@ void Engine::destroyComponent(Component& c) {
 void Engine::destroyObject(ObjectId id) {
   GameObject* o = object(id);
   if (!o) return;
+  refuseWhileWalking("destroy an object");
   std::vector<ObjectId> kids = o->children_;
   for (ObjectId k : kids) destroyObject(k);
   std::vector<ComponentId> comps = o->components_;
@@ -496,32 +504,41 @@ void Engine::runStarts() {
 
 // ---------------------------------------------------------------- the frame
 
+void Engine::sortUpdateLists() {
+  const auto& classes = registeredClasses();
+  if (sortedClasses_ == classes.size()) return;
+  sortedClasses_ = classes.size();
+  auto before = [](const ClassInfo* a, const ClassInfo* b) {
+    return a->updateOrder != b->updateOrder ? a->updateOrder < b->updateOrder : a->name < b->name;
+  };
+  updaters_.clear();
+  lateUpdaters_.clear();
+  for (const ClassInfo* cls : classes) {
+    if (cls->runsUpdate) updaters_.push_back(cls);
+    if (cls->runsLateUpdate) lateUpdaters_.push_back(cls);
+  }
+  std::sort(updaters_.begin(), updaters_.end(), before);
+  std::sort(lateUpdaters_.begin(), lateUpdaters_.end(), before);
+}
+
+std::vector<const ClassInfo*> Engine::updateOrder(bool late) {
+  sortUpdateLists();
+  return late ? lateUpdaters_ : updaters_;
+}
+
 void Engine::runFrame() {
-  phase_ = "hand-off";
+  sortUpdateLists();
   for (auto& h : hooks_[int(Phase::HandOff)]) runHandler("hand-off", h);
-  phase_ = "scenes";
   activatePendingLoads();
-  phase_ = "start";
   runStarts();
-  phase_ = "physics";
   for (auto& h : hooks_[int(Phase::Physics)]) runHandler("physics", h);
-  phase_ = "update";
-  for (ClassInfo* cls : registeredClasses())
-    if (cls->runsUpdate) cls->pool->runUpdate();
-  phase_ = "timed calls";
+  for (const ClassInfo* cls : updaters_) cls->pool->runUpdate();
   runTimedCalls();
-  phase_ = "routines";
   resumeRoutines(false);
-  phase_ = "late update";
-  for (ClassInfo* cls : registeredClasses())
-    if (cls->runsLateUpdate) cls->pool->runLateUpdate();
-  phase_ = "draw";
+  for (const ClassInfo* cls : lateUpdaters_) cls->pool->runLateUpdate();
   for (auto& h : hooks_[int(Phase::Draw)]) runHandler("draw", h);
-  phase_ = "end of frame";
   resumeRoutines(true);
-  phase_ = "destruction";
   freeDestroyed();
-  phase_ = "idle";
   ++frames_;
   gameTime_ += opts_.dt * timeScale_;
 }

@@ -1,7 +1,7 @@
 // The engine as game code sees it: scene objects, components, the registry, routines, and the
 // services below (clocks, preferences, scenes, random numbers, device, debug log, lookups).
 //
-// Frame order (one place for it; tests/platform/lifecycle_test.cpp records it):
+// Frame order (one place for it; the engine tests' probe component records it):
 //   1. hand-off: events that other threads handed to the main thread run (ad network...)
 //   2. scenes: a finished load whose activation is allowed replaces the active scene
 //   3. start: onStart of every component that became runnable since the last frame
@@ -14,6 +14,15 @@
 //  10. end of frame: routines waiting for the end of the frame
 //  11. destruction: objects and components destroyed during the frame are freed
 // Then the clocks advance by one frame: real += dt, game += dt × time scale.
+//
+// Class order in update (5) and late update (8): classes run one after another, each class's
+// components in storage order. Classes are ordered by the updateOrder they declare (component.h:
+// UpdateOrder), lowest first, then by class name; nothing else counts, so neither the order of
+// registration nor that of object files at link time can change a frame. For a shooter that reads:
+// the player's character (input, look, movement), then the player's guns (firing along the aim
+// just taken), then everything at the default order (enemies, their AI, props, game code, by
+// name), then what follows movement (weapon sway, cameras). A class whose update reads what
+// another class's update wrote declares an order after it rather than relying on names.
 //
 // Lifetimes: onCreate runs when a component's object is first active in the hierarchy (even
 // while the component is disabled); onEnable/onDisable follow "enabled and active in the
@@ -31,6 +40,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/scene_event.h"
+#include "platform/store/saturating.h"
 
 namespace vk {
 
@@ -51,9 +61,8 @@ void set(std::string_view key, int32_t value);  // durable at once; traced as `p
 bool has(std::string_view key);
 }  // namespace prefs
 
-// Coin arithmetic that saturates at the 32-bit bounds instead of wrapping round.
-int32_t saturatingAdd(int32_t a, int64_t b);
-int32_t saturatingMul(int32_t a, int64_t b);
+// Stored coin counts change through saturatingAdd and saturatingMul (platform/store/saturating.h,
+// included above), which stop at the 32-bit bounds instead of wrapping round.
 
 // ---------------------------------------------------------------- scenes
 // A background scene load. Progress reaches 0.9 once only activation remains; with activation

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
-#include "platform/engine/prefs_backend.h"
 #include "platform/engine/timed_calls.h"
 #include "platform/engine/trace.h"
 #include "platform/engine/trace_sink.h"
+#include "platform/store/pref_store.h"
 
 namespace vk {
 
@@ -61,8 +61,8 @@ class Engine {
   uint64_t frameCount() const { return frames_; }
   bool quitRequested() const { return quit_; }
   void requestQuit();
-  // The phase currently running (for refusing tree changes while walking it).
-  const char* phaseName() const { return phase_; }
+  // The classes of the update and late-update phases, in the order they run (engine.h).
+  std::vector<const ClassInfo*> updateOrder(bool late = false);
 
   // ---- objects and components
   GameObject* object(ObjectId id) const;
@@ -76,7 +76,9 @@ class Engine {
   void setParent(GameObject& child, GameObject* parent);
   void markSurvivor(GameObject& obj);
   const std::vector<ObjectId>& roots() const { return roots_; }
-  // Every object in load order (depth first from each root), active or not.
+  // Every object in load order (depth first from each root), active or not. While the walk runs
+  // the tree may not change: creating, destroying or re-parenting an object throws
+  // std::logic_error (collect the objects in the walk and change them after it).
   void forEachObject(const std::function<void(GameObject&)>& fn) const;
 
   // ---- timed calls and routines
@@ -95,8 +97,9 @@ class Engine {
   void activate(const SceneFile& scene);
 
   // ---- services
-  PrefsBackend& prefs() { return *prefs_; }
-  void setPrefs(std::unique_ptr<PrefsBackend> p) { prefs_ = std::move(p); }
+  // The preference table: in memory from the start, the durable store once services open one.
+  PrefStore& prefs() { return *prefs_; }
+  void setPrefs(std::unique_ptr<PrefStore> p) { prefs_ = std::move(p); }
   std::mt19937_64& rng() { return rng_; }
   bool network() const { return network_; }
   void setNetwork(bool on) { network_ = on; }
@@ -107,7 +110,8 @@ class Engine {
   // A refused address raises UrlError (platform/system/url_opener.h).
   std::function<void(std::string_view)> urlOpener;
 
-  // Type-indexed services that other parts of the engine install (physics, ad network...).
+  // Type-indexed services, installed by installServices (platform/services.h) after the engine
+  // is made: physics, analytics, ad network, Android bridge.
   template <class S> S* service() const {
     auto it = services_.find(typeid(S));
     return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
@@ -119,8 +123,6 @@ class Engine {
   }
   // Hooks that run in a phase of every frame, in the order added.
   void addPhaseHook(Phase phase, std::function<void()> hook);
-  // Hooks that run when the engine starts (constructors of services register here).
-  static void addStartupHook(std::function<void(Engine&)> hook);
 
   // Runs fn as a handler: an error that escapes it is dropped and traced as `error`.
   void runHandler(const char* where, const std::function<void()>& fn);
@@ -158,10 +160,12 @@ class Engine {
   void destroyNow(ObjectId id);  // scene replacement: immediate
   void freeObject(ObjectId id);
   void freeComponent(ComponentId id);
+  void sortUpdateLists();  // again whenever a class was registered since the last sort
+  void refuseWhileWalking(const char* change) const;
 
   EngineOptions opts_;
   Trace trace_;
-  std::unique_ptr<PrefsBackend> prefs_;
+  std::unique_ptr<PrefStore> prefs_;
   std::mt19937_64 rng_;
   bool network_ = true;
   float volume_ = 1;
@@ -169,9 +173,9 @@ class Engine {
   double gameTime_ = 0;
   uint64_t frames_ = 0;
   bool quit_ = false;
-  const char* phase_ = "idle";
-  bool building_ = false;
-  bool runningTimedCalls_ = false;  // a scene is being built: call-backs wait until it is whole
+  mutable int walking_ = 0;         // forEachObject walks under way
+  bool building_ = false;           // a scene is being built: call-backs wait until it is whole
+  bool runningTimedCalls_ = false;  // timed calls are running: one scheduled now waits a pass
   friend class SceneBuilder;
 
   std::vector<ObjectSlot> objects_;
@@ -191,6 +195,8 @@ class Engine {
   std::string activeScene_;
   std::map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::function<void()>> hooks_[int(Phase::Count)];
+  std::vector<const ClassInfo*> updaters_, lateUpdaters_;
+  size_t sortedClasses_ = 0;  // how many registered classes the two lists were sorted from
 };
 
 }  // namespace vk

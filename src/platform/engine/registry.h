@@ -86,6 +86,7 @@ struct ClassInfo {
   std::vector<std::string> requiredComponents;  // added with this one when missing
   std::function<const Component&()> probe;      // a default instance, for type tests
   bool runsUpdate = false, runsLateUpdate = false;
+  int updateOrder = UpdateOrder::kDefault;  // where its update and late update run (engine.h)
 
   // Life-cycle call-backs, null when the class has none.
   void (*onCreate)(Component*) = nullptr;
@@ -530,6 +531,7 @@ bool registerComponent(const char* name) {
     info.onDrawGizmos = [](Component* c, DebugDraw& d) { static_cast<T*>(c)->onDrawGizmos(d); };
   info.runsUpdate = requires(T& t) { t.onUpdate(); };
   info.runsLateUpdate = requires(T& t) { t.onLateUpdate(); };
+  if constexpr (requires { T::updateOrder; }) info.updateOrder = T::updateOrder;
   ClassBuilder<T> b(info);
   field_enabled(b);
   if constexpr (requires { T::describe(b); }) T::describe(b);

@@ -36,6 +36,7 @@ class FpsPlayer : public Component {
   bool dead = false;
 
   void onCreate();
+  static constexpr int updateOrder = UpdateOrder::kPlayer;
   void onUpdate();
   // Takes `amount` off the hit points; the hit that reaches 0 or less starts the death.
   void applyDamage(float amount);

@@ -24,6 +24,7 @@ class PlayerWeapons : public Component {
   Ref<FpsPlayer> player;
 
   void onStart();
+  static constexpr int updateOrder = UpdateOrder::kPlayerWeapons;
   void onUpdate();
   void switchToSlot(int slot);
   // Sends "Fire" to the current weapon's object; false when there is no current weapon.

@@ -28,6 +28,7 @@ class Weapon : public Component {
   TransformRef aim;           // where shots start; the main camera when not set
 
   void onStart();
+  static constexpr int updateOrder = UpdateOrder::kPlayerWeapons;
   void onUpdate();
   void Fire();
   bool reloading() const { return reloadEnds_ >= 0; }

@@ -13,6 +13,7 @@ class WeaponSway : public Component {
   float smooth = 6;         // how fast the rig follows its target (per second)
 
   void onCreate();
+  static constexpr int updateOrder = UpdateOrder::kFollow;
   void onUpdate();
   void onDisable();
 

@@ -34,7 +34,7 @@ Pose poseOf(const Transform& t) { return {t.position(), t.rotation(), t.lossySca
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// 1. The scene service: one per engine, installed when the engine starts.
+// 1. The scene service: one per engine, installed with the other services (platform/services.h).
 
 struct PhysicsScene {
   Engine& engine;
@@ -260,18 +260,15 @@ PhysicsScene* gScene = nullptr;
 
 PhysicsScene* scene() { return gScene; }
 
-[[maybe_unused]] const bool kInstalled = [] {
-  Engine::addStartupHook([](Engine& e) {
-    auto s = std::make_shared<PhysicsScene>(e);
-    PhysicsScene* raw = s.get();
-    gScene = raw;
-    e.installService(std::move(s));
-    e.addPhaseHook(Phase::Physics, [raw] { raw->frame(); });
-  });
-  return true;
-}();
-
 }  // namespace
+
+void installPhysics(Engine& e) {
+  auto s = std::make_shared<PhysicsScene>(e);
+  PhysicsScene* raw = s.get();
+  gScene = raw;
+  e.installService(std::move(s));
+  e.addPhaseHook(Phase::Physics, [raw] { raw->frame(); });
+}
 
 PhysicsScene::~PhysicsScene() {
   if (gScene == this) gScene = nullptr;

@@ -1,5 +1,6 @@
-// The physics library's own world behind a PhysicsWorld, for the benchmarks that measure this
-// service against the bare library on the same objects. Game code never includes this.
+// The engine side of physics: installing the service, and the physics library's own world behind
+// a PhysicsWorld, for the benchmarks that measure this service against the bare library on the
+// same objects. Game code never includes this.
 #pragma once
 
 #include "platform/physics/physics_world.h"
@@ -9,6 +10,8 @@ class btDiscreteDynamicsWorld;
 namespace vk {
 
 class Engine;
+// Gives `engine` its physics world, stepped at its physics phase (called by installServices).
+void installPhysics(Engine& engine);
 // The physics world of a running engine (null when it has none).
 PhysicsWorld* physicsWorldOf(Engine& engine);
 

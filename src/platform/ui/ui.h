@@ -12,10 +12,6 @@
 
 namespace vk {
 
-struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
-};
-
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
 template <> struct EnumNames<RenderMode> {
   static constexpr std::pair<RenderMode, const char*> names[] = {

@@ -72,7 +72,6 @@ void play(Session& s) {
   d.engine.sceneDirs = o.sceneDirs;
   d.engine.seed = o.seed;
   d.engine.adsMode = o.adsMode;
-  d.adsMode = o.adsMode;
   d.engine.dt = o.dt;
   d.engine.dataDir = dataDir;
   d.tracePath = o.tracePath;

@@ -44,7 +44,7 @@ const char* rewardName(Reward r) {
 
 Ledger::Ledger(double dt, std::vector<int32_t> gunPrices) : dt_(dt), prices_(std::move(gunPrices)) {}
 
-void Ledger::start(const PrefsBackend& prefs) {
+void Ledger::start(const PrefStore& prefs) {
   coins_ = prefs.get("coin_collect", 0);
   levelPlayed_ = prefs.get("LevelPlayed", 0);
   gunAdCount_ = prefs.get("GunAdCount", 0);
@@ -226,7 +226,7 @@ void Ledger::paid(Reward r, double t) {
   fail(std::string("a ") + rewardName(r) + " reward was paid with no advert that earned or interstitial that closed 0.2 s before (or that advert paid twice)");
 }
 
-void Ledger::endStep(const PrefsBackend& prefs) {
+void Ledger::endStep(const PrefStore& prefs) {
   if (pendingUnlock_) settlePendingUnlock();
   if (progressWrites_ != nextTaps_ + skipsThisStep_)
     fail("LevelPlayed was written " + std::to_string(progressWrites_) + " times for " + std::to_string(nextTaps_) +

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/prefs_backend.h"
 #include "platform/engine/trace.h"
+#include "platform/store/pref_store.h"
 
 namespace vk {
 
@@ -57,14 +57,14 @@ class Ledger {
   Ledger(double dt, std::vector<int32_t> gunPrices);
 
   // The stored table the session starts from (an existing data directory may hold one).
-  void start(const PrefsBackend& prefs);
+  void start(const PrefStore& prefs);
   void onLine(const Trace::Line& line);
   // What the player did, told by the bot before the frames that follow it.
   void tappedNext() { ++nextTaps_; }
   void askedFor(Reward r) { ++tally_.rewardsAsked[size_t(r)]; }
   // End of a bot step: checks that need the whole step (next taps against progress writes) and
   // the stored table itself.
-  void endStep(const PrefsBackend& prefs);
+  void endStep(const PrefStore& prefs);
 
   bool broken() const { return !violation_.empty(); }
   const std::string& violation() const { return violation_; }

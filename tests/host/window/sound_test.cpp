@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "host/window/audio.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <set>
 
 #include "flow/GameManager.h"
-#include "platform/engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "platform/fps_kit/enemy.h"
 #include "platform/fps_kit/fps_player.h"
 #include "platform/fps_kit/player_weapons.h"
 #include "platform/fps_kit/weapon.h"
 #include "platform/tactical_ai/soldier_gun.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 #include "platform/ui/ui.h"
 
 namespace {

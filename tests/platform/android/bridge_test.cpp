@@ -1,6 +1,7 @@
 // The Android bridge's own contract: what the modelled classes hold, what starting a chooser
 // writes and calls, the one error for everything not modelled and for every call while the bridge
 // is unavailable, and handles that are references (released once, never resolving again).
+#include "platform/services.h"
 #include "platform/android/bridge.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +303,7 @@ TEST(AndroidBridge, EachEngineHasItsOwnBridgeOnItsTrace) {
   windowShareHook() = [&](const ShareSheet&) { ++windowShares; };
   {
     vk::Engine engine{vk::EngineOptions{}};
+    vk::installServices(engine);
     Bridge& bridge = currentBridge();
     EXPECT_TRUE(bridge.available());
     startSheet(bridge, "Share Via", {{kExtraText, "x"}});
@@ -312,6 +314,7 @@ TEST(AndroidBridge, EachEngineHasItsOwnBridgeOnItsTrace) {
   }
   {
     vk::Engine engine{vk::EngineOptions{}};
+    vk::installServices(engine);
     EXPECT_TRUE(currentBridge().available()) << "the last engine's switch does not carry over";
   }
   windowShareHook() = saved;

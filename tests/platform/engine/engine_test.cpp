@@ -45,6 +45,54 @@ TEST_F(EngineTest, AComponentDisabledInTheSceneIsCreatedButStartsOnlyWhenEnabled
   EXPECT_EQ(p.ticks, 1);
 }
 
+// Classes whose update and late update write their name to the journal. They register in an
+// order that is neither their declared order nor their names' order.
+template <int Tag, int Order>
+class OrderProbe : public vk::Component {
+ public:
+  static constexpr int updateOrder = Order;
+  void onUpdate() { journal().push_back(className() + ".update"); }
+  void onLateUpdate() { journal().push_back(className() + ".late"); }
+};
+using OrderBravo = OrderProbe<1, vk::UpdateOrder::kDefault>;
+using OrderAaFollow = OrderProbe<2, vk::UpdateOrder::kFollow>;
+using OrderAlpha = OrderProbe<3, vk::UpdateOrder::kDefault>;
+using OrderZulu = OrderProbe<4, vk::UpdateOrder::kPlayer>;
+VK_REGISTER_COMPONENT_AS(OrderBravo, "OrderBravo")
+VK_REGISTER_COMPONENT_AS(OrderAaFollow, "OrderAaFollow")
+VK_REGISTER_COMPONENT_AS(OrderAlpha, "OrderAlpha")
+VK_REGISTER_COMPONENT_AS(OrderZulu, "OrderZulu")
+
+TEST_F(EngineTest, UpdateAndLateUpdateRunByDeclaredOrderThenClassNameWhateverTheRegistration) {
+  ObjRef o = vk::createObject("orders");
+  vk::addComponent<OrderAlpha>(*o);  // added in yet another order: that does not count either
+  vk::addComponent<OrderAaFollow>(*o);
+  vk::addComponent<OrderZulu>(*o);
+  vk::addComponent<OrderBravo>(*o);
+  journal().clear();
+  frames(2);
+  std::vector<std::string> seen;
+  for (const std::string& j : journal())
+    if (j.rfind("Order", 0) == 0) seen.push_back(j);
+  const std::vector<std::string> frame = {
+      "OrderZulu.update", "OrderAlpha.update", "OrderBravo.update", "OrderAaFollow.update",
+      "OrderZulu.late",   "OrderAlpha.late",   "OrderBravo.late",   "OrderAaFollow.late"};
+  std::vector<std::string> twice = frame;
+  twice.insert(twice.end(), frame.begin(), frame.end());
+  EXPECT_EQ(seen, twice);
+
+  // The engine's own lists say the same, for every class it knows.
+  for (bool late : {false, true}) {
+    auto list = engine.updateOrder(late);
+    for (size_t i = 1; i < list.size(); ++i) {
+      const vk::ClassInfo& a = *list[i - 1];
+      const vk::ClassInfo& b = *list[i];
+      EXPECT_TRUE(a.updateOrder < b.updateOrder || (a.updateOrder == b.updateOrder && a.name < b.name))
+          << a.name << " runs before " << b.name;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- handles
 
 TEST_F(EngineTest, DestroyedHandlesReadAbsentAndAReusedSlotDoesNotRevive_Them) {
@@ -91,6 +139,37 @@ TEST_F(EngineTest, ACatchAllKeepsTheStepsBeforeTheFailureAndEscapedErrorsAreTrac
   frames(2);
   EXPECT_EQ(traced("error"), (std::vector<std::string>{"error ProbeComponent.fail: boom"}));
   EXPECT_EQ(journal().back(), "probe.ping");  // the frame went on
+}
+
+TEST_F(EngineTest, TheTreeCannotChangeWhileItIsWalkedAndTheMessageSaysWhatToDoInstead) {
+  ObjRef a = vk::createObject("a");
+  ObjRef b = vk::createObject("b");
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"create", [] { vk::createObject("during"); }},
+      {"destroy", [&] { vk::destroy(b); }},
+      {"re-parent", [&] { b->transform().setParent(&a->transform()); }},
+  };
+  for (const auto& [what, change] : changes) {
+    std::string message;
+    engine.forEachObject([&](vk::GameObject& o) {
+      if (o.name != "a") return;
+      try {
+        change();
+      } catch (const std::logic_error& e) {
+        message = e.what();
+      }
+    });
+    EXPECT_NE(message.find("collect the objects during the walk and change them after it"), std::string::npos)
+        << what << ": " << message;
+  }
+  EXPECT_FALSE(vk::findObject("during"));
+  EXPECT_TRUE(b);
+  EXPECT_EQ(engine.roots().size(), 2u);
+  // After the walk (also one left by an error) the same changes go through.
+  EXPECT_THROW(engine.forEachObject([](vk::GameObject&) { throw std::runtime_error("stop"); }), std::runtime_error);
+  b->transform().setParent(&a->transform());
+  vk::destroy(b);
+  EXPECT_TRUE(vk::createObject("after"));
 }
 
 // ---------------------------------------------------------------- timed calls

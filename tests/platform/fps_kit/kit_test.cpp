@@ -2,6 +2,7 @@
 // fire and ammunition, the player's death, enemy sight, slow motion and by-name messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,6 +283,23 @@ TEST_F(KitTest, WallsBlockAnEnemysSightAndAPlayersShot) {
   EXPECT_GE(enemy.shotsFired, 1);
   gun.Fire();
   EXPECT_FLOAT_EQ(enemy.hitPoints, 90);
+}
+
+// A shooter's frame: the player looks and moves, its guns fire along that aim, enemies and their
+// AI answer what the player did this frame, and the weapon's sway follows the look last.
+TEST_F(KitTest, ThePlayerUpdatesBeforeItsGunsAndTheEnemiesAndTheSwayComesLast) {
+  std::vector<std::string> order;
+  for (const vk::ClassInfo* c : engine->updateOrder()) order.push_back(c->name);
+  auto at = [&](const std::string& name) {
+    auto it = std::find(order.begin(), order.end(), name);
+    EXPECT_NE(it, order.end()) << name << " is not in the update list";
+    return it - order.begin();
+  };
+  const std::pair<const char*, const char*> runsBefore[] = {
+      {"FpsPlayer", "PlayerWeapons"}, {"FpsPlayer", "EnemyCharacter"}, {"PlayerWeapons", "Weapon"},
+      {"Weapon", "EnemyCharacter"},   {"Weapon", "Soldier"},           {"Weapon", "SquadCaptain"},
+      {"EnemyCharacter", "WeaponSway"}, {"Soldier", "WeaponSway"}};
+  for (auto [first, then] : runsBefore) EXPECT_LT(at(first), at(then)) << first << " before " << then;
 }
 
 TEST_F(KitTest, SlowMotionLowersTheTimeScaleForAMomentOfRealTime) {

@@ -170,6 +170,7 @@ TEST_F(PhysicsEngineTest, CollisionRecordsNameTheOtherPartyAndItsBodysObject) {
 TEST(PhysicsClock, FixedStepsFollowTheGameClockNotTheFrameLength) {
   auto heightAfterOneSecond = [](double dt, float timeScale) {
     vk::Engine e(EngineTest::options(dt));
+    vk::installServices(e);
     ObjRef ball(e.createObject("Ball"));
     ball->addComponent<vk::Rigidbody>();
     ball->addComponent<vk::SphereCollider>();

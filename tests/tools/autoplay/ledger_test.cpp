@@ -28,7 +28,7 @@ class LedgerCase : public ::testing::TestWithParam<Case> {};
 
 std::string run(const Case& c) {
   vk::Ledger ledger(1.0 / 60, vk::gunPrices());
-  auto prefs = vk::makeMemoryPrefs();
+  auto prefs = vk::PrefStore::inMemory();
   bool started = false;
   for (const std::string& e : c.events) {
     // Writes before the first line are the store the session starts from.
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Autoplay, LedgerCase, ::testing::ValuesIn(kCases));
 // A purchase and the start value of an existing store: the ledger starts from what is stored.
 TEST(AutoplayLedger, PurchaseFromAStoredBalance) {
   vk::Ledger ledger(1.0 / 60, vk::gunPrices());
-  auto prefs = vk::makeMemoryPrefs();
+  auto prefs = vk::PrefStore::inMemory();
   prefs->set("coin_collect", 2500);
   ledger.start(*prefs);
   for (const char* l : {"1.000 scene.start MainMenu", "2.000 pref coin_collect 500", "2.000 pref Player2 1"}) {
