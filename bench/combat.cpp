@@ -15,7 +15,7 @@
 #include "platform/fps_kit/fps_player.h"
 #include "platform/tactical_ai/soldier.h"
 #include "platform/tactical_ai/soldier_gun.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace {
 

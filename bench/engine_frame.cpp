@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/engine/engine_core.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/fps_kit/enemy.h"
 #include "platform/fps_kit/fps_player.h"
 #include "platform/tactical_ai/soldier.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_bullet.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "host/window/renderer.h"
 #include "host/window/scene_view.h"
 #include "host/window/window.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -23,7 +23,7 @@ void AutoShoot::onCreate() {
 namespace {
 bool isEnemy(const vk::GameObject& hit) {
   bool hitBox = hit.findComponent<vk::HitBox>() != nullptr;
-  vk::EnemyCharacter* enemy = hit.findComponent<vk::EnemyCharacter>();
+  vk::Enemy* enemy = hit.findComponent<vk::EnemyCharacter>();
   if (auto* part = hit.findComponent<vk::BodyPartDamage>()) enemy = part->enemy.get();
   return hitBox || enemy;
 }

@@ -1,27 +1,10 @@
 #include "combat/ViewRay.h"
 
-#include "platform/engine/engine_core.h"
 #include "platform/ui/ui.h"
 
-namespace {
-// Active itself and below active parents: it is, or is about to be, active in the hierarchy.
-bool activeChain(const vk::GameObject& o) {
-  for (const vk::Transform* t = &o.transform(); t; t = t->parent())
-    if (!t->gameObject().activeSelf() || t->gameObject().destroyed()) return false;
-  return true;
-}
-}  // namespace
-
 vk::TransformRef sceneMainCamera() {
-  vk::ObjRef tagged, any;
-  vk::Engine::current().forEachObject([&](vk::GameObject& o) {
-    if (tagged || !activeChain(o)) return;
-    vk::Camera* cam = o.findComponent<vk::Camera>();
-    if (!cam || !cam->enabled()) return;
-    if (!any) any = o.ref();
-    if (o.tag == "MainCamera") tagged = o.ref();
-  });
-  return vk::TransformRef(tagged ? tagged : any);
+  vk::Camera* cam = vk::mainCamera();
+  return vk::TransformRef(cam ? cam->gameObject().ref() : vk::ObjRef());
 }
 
 std::optional<vk::HitRay> castViewRay(const vk::Transform& camera, const vk::Transform& player, float range,

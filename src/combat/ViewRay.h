@@ -11,9 +11,8 @@
 #include "platform/engine/object.h"
 #include "platform/fps_kit/hit_ray.h"
 
-// The scene's main camera (tagged "MainCamera", else the first enabled camera), found by what the
-// scene says rather than by what has been switched on yet: the player's components are created
-// before the camera below them, and they take its transform at their own creation.
+// The transform of the engine's main camera (vk::mainCamera), absent when there is none. The
+// player's components take it at their own creation, before the camera below them has joined.
 vk::TransformRef sceneMainCamera();
 
 std::optional<vk::HitRay> castViewRay(const vk::Transform& camera, const vk::Transform& player, float range,

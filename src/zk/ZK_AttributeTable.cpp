@@ -9,13 +9,4 @@ std::string headerNote(const ZK_ClassHeaderAttribute& h) {
   return s;
 }
 
-void attachTable(vk::ClassInfo& info, const AttributeTable& table) {
-  for (const AttributeUse& u : table.uses()) {
-    if (!u.member.empty() && !info.field(u.member))
-      throw std::logic_error("attribute on " + info.name + "." + u.member + ": no such field");
-    if (const auto* h = std::any_cast<ZK_ClassHeaderAttribute>(&u.record)) info.notes.push_back(headerNote(*h));
-    info.attributes.push_back(u);
-  }
-}
-
 }  // namespace ZK

@@ -10,8 +10,8 @@
 //   }
 //
 // and its describe() ends with ZK::attach(c, attributes()), which puts every use into the
-// registry (ClassInfo::attributes, one AttributeUse each) and writes each class header as a note
-// line that `dump scene` shows. Readers find them again with ZK::attributesOf<Record>(classInfo).
+// registry through the class builder (one AttributeUse each) and writes each class header as a
+// note line that `dump scene` shows. Readers find them again with ZK::attributesOf<Record>(classInfo).
 //
 // Invariants:
 //  - a table built from a base holds the base's inherited uses, marked as not its own;
@@ -102,11 +102,16 @@ class AttributeTable {
 // The note line `dump scene` shows for a class header.
 std::string headerNote(const ZK_ClassHeaderAttribute& h);
 
-// Puts the table's uses into the class's registry entry; call after the fields are described.
-void attachTable(vk::ClassInfo& info, const AttributeTable& table);
+// Puts the table's uses into the class's registry entry, through its builder; call after the
+// fields are described. A field use that names no registered field is a programming error.
 template <class T>
 void attach(vk::ClassBuilder<T>& c, const AttributeTable& table) {
-  attachTable(c.info(), table);
+  for (const AttributeUse& u : table.uses()) {
+    if (!u.member.empty() && !c.hasField(u.member))
+      throw std::logic_error("attribute on " + c.name() + "." + u.member + ": no such field");
+    if (const auto* h = std::any_cast<ZK_ClassHeaderAttribute>(&u.record)) c.note(headerNote(*h));
+    c.attribute(u);
+  }
 }
 
 // The records of type A that the registry holds for a class, on `member` (empty: the class).

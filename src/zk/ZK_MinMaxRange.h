@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/engine/registry.h"
+#include "platform/engine/field_codecs.h"
 
 namespace ZK {
 

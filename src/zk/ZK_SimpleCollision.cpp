@@ -87,17 +87,13 @@ void ZK_SimpleCollision::describe(vk::ClassBuilder<ZK_SimpleCollision>& c) {
       .field("onCollisionEnter", &ZK_SimpleCollision::onCollisionEnter)
       .field("onCollisionExit", &ZK_SimpleCollision::onCollisionExit)
       .field("inCollision", &ZK_SimpleCollision::inCollision)
-      .field("triggerStay", &ZK_SimpleCollision::triggerStay);
-  c.info().fields.push_back(otherField());
-  c.field("HitPoints", &ZK_SimpleCollision::HitPoints)
+      .field("triggerStay", &ZK_SimpleCollision::triggerStay)
+      .customField(otherField())
+      .field("HitPoints", &ZK_SimpleCollision::HitPoints)
       .field("Debug", &ZK_SimpleCollision::Debug)
       .requireComponent("BoxCollider");
-  c.info().onCollisionEnter = [](vk::Component* self, vk::Collision& k) {
-    static_cast<ZK_SimpleCollision*>(self)->OnCollisionEnter(k);
-  };
-  c.info().onCollisionExit = [](vk::Component* self, vk::Collision& k) {
-    static_cast<ZK_SimpleCollision*>(self)->OnCollisionExit(k);
-  };
+  c.onContact<&ZK_SimpleCollision::OnCollisionEnter>(vk::ContactPhase::Enter)
+      .onContact<&ZK_SimpleCollision::OnCollisionExit>(vk::ContactPhase::Exit);
   attach(c, attributes());
 }
 

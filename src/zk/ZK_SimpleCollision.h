@@ -8,8 +8,8 @@
 // contact start and end fires its event, whatever the filter says; with the default 0 that is
 // from the first contact on.
 //
-// The engine's collision call-backs are OnCollisionEnter/OnCollisionExit here, wired by hand in
-// describe(): the names onCollisionEnter/onCollisionExit belong to the events.
+// The engine's collision call-backs are OnCollisionEnter/OnCollisionExit here, bound with the class
+// builder's onContact in describe(): the names onCollisionEnter/onCollisionExit belong to the events.
 #pragma once
 
 #include <cstdint>

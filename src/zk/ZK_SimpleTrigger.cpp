@@ -46,8 +46,7 @@ void ZK_SimpleTrigger::Func() {
   }
   // Nothing accepted inside: listeners that take the collider cannot be given one and are
   // skipped; the others run.
-  std::vector<vk::Listener> listeners = onTriggerEnter.listeners;
-  for (const vk::Listener& l : listeners) vk::detail::callListener(l, nullptr, typeid(vk::Collider));
+  onTriggerEnter.invokeWithoutArgument();
 }
 
 void ZK_SimpleTrigger::onDrawGizmos(vk::DebugDraw& d) { drawRelayGizmo(d, transform(), inCollision); }
@@ -72,12 +71,8 @@ void ZK_SimpleTrigger::describe(vk::ClassBuilder<ZK_SimpleTrigger>& c) {
       .method("TriggerEventWithoutCollider", &ZK_SimpleTrigger::TriggerEventWithoutCollider)
       .method("Func", &ZK_SimpleTrigger::Func)
       .requireComponent("BoxCollider");
-  c.info().onTriggerEnter = [](vk::Component* self, vk::Collider& o) {
-    static_cast<ZK_SimpleTrigger*>(self)->OnTriggerEnter(o);
-  };
-  c.info().onTriggerExit = [](vk::Component* self, vk::Collider& o) {
-    static_cast<ZK_SimpleTrigger*>(self)->OnTriggerExit(o);
-  };
+  c.onContact<&ZK_SimpleTrigger::OnTriggerEnter>(vk::ContactPhase::Enter)
+      .onContact<&ZK_SimpleTrigger::OnTriggerExit>(vk::ContactPhase::Exit);
   attach(c, attributes());
 }
 

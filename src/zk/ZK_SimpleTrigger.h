@@ -8,8 +8,8 @@
 // while `inCollision` keeps its value until the next accepted exit. With the filter off every
 // entry and exit is accepted.
 //
-// The engine's trigger call-backs are OnTriggerEnter/OnTriggerExit here, wired by hand in
-// describe(): the names onTriggerEnter/onTriggerExit belong to the events.
+// The engine's trigger call-backs are OnTriggerEnter/OnTriggerExit here, bound with the class
+// builder's onContact in describe(): the names onTriggerEnter/onTriggerExit belong to the events.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "platform/ads/ad_network.h"
 #include "platform/engine/engine_core.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace {
 

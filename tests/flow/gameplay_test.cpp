@@ -13,7 +13,7 @@
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
 #include "platform/fps_kit/weapon_sway.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "host/headless/driver.h"
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/android/bridge.h"
 #include "platform/engine/engine_core.h"
 #include "platform/physics/physics_world_bullet.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "support/temp_dir.h"
 
 namespace {

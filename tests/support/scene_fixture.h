@@ -17,7 +17,7 @@
 
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 namespace vktest {
 

@@ -174,7 +174,8 @@ TEST(ZkAttributes, ThePackageClassesCarryTheirHeadersInTheRegistry) {
 
   vk::ClassInfo bogus;
   bogus.name = "Bogus";
-  EXPECT_THROW(ZK::attachTable(bogus, ZK::AttributeTable().onField("nothing", vk::SerializeFieldAttribute{})),
+  vk::ClassBuilder<ZK::ZK_Behaviour> builder(bogus);
+  EXPECT_THROW(ZK::attach(builder, ZK::AttributeTable().onField("nothing", vk::SerializeFieldAttribute{})),
                std::logic_error);
 }
 

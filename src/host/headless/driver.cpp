@@ -6,7 +6,7 @@
 #include <map>
 #include <regex>
 
-#include "platform/services.h"
+#include "platform/services/services.h"
 #include "platform/ui/ui.h"
 
 namespace vk {

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "host/headless/driver.h"
-#include "platform/fps_kit/enemy.h"
+#include "platform/fps_kit/enemy_base.h"
 #include "platform/fps_kit/fps_player.h"
-#include "platform/tactical_ai/soldier.h"
 
 namespace vk {
 
@@ -26,27 +25,14 @@ std::vector<GameObject*> listedEnemies(Engine& e) {
   return out;
 }
 
-// A listed enemy is either the kit's own character or a tactical soldier; commands treat both alike.
+// A listed enemy is any kind of the kit's Enemy (its own character, a tactical soldier...).
 struct EnemyTarget {
-  Component* c = nullptr;
-  bool dead() const {
-    if (auto* e = dynamic_cast<EnemyCharacter*>(c)) return e->dead;
-    return static_cast<Soldier*>(c)->dead;
-  }
-  float eyeHeight() const {
-    if (auto* e = dynamic_cast<EnemyCharacter*>(c)) return e->eyeHeight;
-    return static_cast<Soldier*>(c)->eyeHeight;
-  }
-  void kill() const {
-    if (auto* e = dynamic_cast<EnemyCharacter*>(c)) e->kill();
-    else static_cast<Soldier*>(c)->kill();
-  }
+  Enemy* c = nullptr;
+  bool dead() const { return c->dead; }
+  float eyeHeight() const { return c->eyeHeight; }
+  void kill() const { c->kill(); }
 };
-EnemyTarget targetOn(GameObject& o) {
-  if (auto* e = o.findComponent<EnemyCharacter>()) return {e};
-  if (auto* s = o.findComponent<Soldier>()) return {s};
-  return {};
-}
+EnemyTarget targetOn(GameObject& o) { return {o.findComponent<Enemy>()}; }
 
 // The enemy of GameManager.enemies[INDEX]; script errors name what is wrong.
 EnemyTarget enemyAt(DriverContext& ctx, const std::vector<Word>& w, const char* cmd) {
@@ -83,7 +69,7 @@ void killAll(DriverContext& ctx, const std::vector<Word>& w) {
   ctx.engine.forEachObject([&](GameObject& o) { add(&o); });
   for (ComponentId id : targets)
     if (Component* enemy = ctx.engine.component(id))
-      ctx.engine.runHandler("kill-all", [&] { EnemyTarget{enemy}.kill(); });
+      ctx.engine.runHandler("kill-all", [&] { EnemyTarget{static_cast<Enemy*>(enemy)}.kill(); });
 }
 
 void die(DriverContext& ctx, const std::vector<Word>& w) {
@@ -104,7 +90,7 @@ void aimCamera(Engine& e) {
   AimState* aim = e.service<AimState>();
   FpsPlayer* p = FpsPlayer::instance.get();
   if (!aim || !p) return;
-  EnemyTarget enemy{e.component(aim->enemy)};
+  EnemyTarget enemy{static_cast<Enemy*>(e.component(aim->enemy))};
   if (!enemy.c || enemy.dead()) {
     aim->enemy = {};
     return;

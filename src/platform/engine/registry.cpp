@@ -53,6 +53,8 @@ const ClassInfo* findClass(std::string_view name) {
 
 const ClassInfo& classOf(ComponentId id) { return *registeredClasses().at(id.classIndex); }
 
+const Component& probeOf(const ClassInfo& cls) { return cls.probe(); }
+
 std::string formatFloat(double v) {
   if (v == 0) return "0";
   char buf[64];

@@ -55,6 +55,14 @@ class SceneEvent {
       }
     }
   }
+  // Fires with no run-time argument to give: listeners that take it are skipped, the others
+  // (no argument, or a fixed one) run in list order.
+  void invokeWithoutArgument() const
+    requires(sizeof...(A) == 1)
+  {
+    std::vector<Listener> copy = listeners;
+    for (const Listener& l : copy) detail::callListener(l, nullptr, argType());
+  }
   static std::type_index argType() {
     if constexpr (sizeof...(A) == 0) return typeid(void);
     else return (std::type_index(typeid(A)), ...);

@@ -1,14 +1,10 @@
 #include "platform/fps_kit/enemy.h"
-#include "platform/fps_kit/dead_replacement.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/engine_core.h"
 #include "platform/fps_kit/fps_player.h"
-#include "platform/fps_kit/hit_ray.h"
 #include "platform/fps_kit/slow_motion.h"
-#include "platform/tactical_ai/hit_box.h"
 
 namespace vk {
 
@@ -21,31 +17,11 @@ float wrap180(float a) {
 }
 }  // namespace
 
-bool EnemyCharacter::seesPlayer() const {
-  FpsPlayer* p = FpsPlayer::instance.get();
-  if (!p || p->dead || !p->gameObject().activeInHierarchy()) return false;
-  Vec3 eye = transform().position() + Vec3{0, eyeHeight, 0};
-  Vec3 target = p->transform().position() + Vec3{0, eyeHeight, 0};
-  Vec3 to = target - eye;
-  float dist = length(to);
-  if (dist > sightRange) return false;
-  if (dist < 1e-4f) return true;
-  float off = wrap180(yawOf(to) - transform().eulerAngles().y);
-  if (std::abs(off) > fieldOfView * 0.5f) return false;
-  auto hit = castHitRay(eye, to, dist, sightMask);
-  return !hit || isPartOf(hit->hitObject.get(), p->gameObject());
-}
-
 void EnemyCharacter::onUpdate() {
   if (dead || hitPoints <= 0) return;
-  // Looking costs a ray through the physics world; an enemy looks again only after its reaction
-  // time, and a player who died or left meanwhile is lost at once.
-  if (gameTime() >= nextLook_) {
-    sees_ = seesPlayer();
-    nextLook_ = gameTime() + reactionTime;
-  }
-  FpsPlayer* seen = FpsPlayer::instance.get();
-  if (!sees_ || !seen || seen->dead || !seen->gameObject().activeInHierarchy()) return;
+  // A player who died or left since the last look is lost at once.
+  FpsPlayer* seen = look() ? livePlayer() : nullptr;
+  if (!seen) return;
   FpsPlayer& p = *seen;
   Transform& t = transform();
   Vec3 e = t.eulerAngles();
@@ -56,33 +32,6 @@ void EnemyCharacter::onUpdate() {
   nextShot_ = gameTime() + fireInterval;
   ++shotsFired;
   if (randomRange(0.0f, 1.0f) < accuracy) p.applyDamage(shotDamage);
-}
-
-bool EnemyCharacter::applyDamage(float amount) {
-  if (hitPoints <= 0) return false;
-  hitPoints -= amount;
-  if (hitPoints > 0) return false;
-  dead = true;
-  onDeath.invoke();
-  if (GameObject* v = voice.get()) v->setActive(false);
-  reportKill();
-  swapForDeadReplacement(gameObject(), deadReplacement);
-  return true;
-}
-
-void EnemyCharacter::kill() {
-  if (hitPoints > 0) applyDamage(hitPoints);
-}
-
-void EnemyCharacter::reportKill() {
-  const ClassInfo* cls = findClass(killReportClass);
-  if (!cls || !cls->staticInstance) return;
-  Component* controller = detail::resolveComponent(cls->staticInstance());
-  int m = cls->methodIndex(killReportMethod);
-  if (!controller || m < 0 || cls->methods[size_t(m)].arg != ArgKind::None) return;
-  // The death goes on whatever the report does.
-  std::string where = cls->name + "." + killReportMethod;
-  Engine::current().runHandler(where.c_str(), [&] { cls->methods[size_t(m)].call(controller, CallArg{}); });
 }
 
 void EnemyCharacter::describe(ClassBuilder<EnemyCharacter>& c) {
@@ -109,7 +58,7 @@ void EnemyCharacter::describe(ClassBuilder<EnemyCharacter>& c) {
 }
 
 bool BodyPartDamage::applyDamage(float amount) {
-  EnemyCharacter* e = enemy.get();
+  Enemy* e = enemy.get();
   if (!e) return false;
   bool killed = e->applyDamage(amount * multiplier);
   if (killed && slowMotionOnKill)
@@ -122,26 +71,6 @@ void BodyPartDamage::describe(ClassBuilder<BodyPartDamage>& c) {
       .field("multiplier", &BodyPartDamage::multiplier)
       .field("slowMotionOnKill", &BodyPartDamage::slowMotionOnKill)
       .method("takeDamage", &BodyPartDamage::takeDamage);
-}
-
-bool dealDamage(GameObject& hit, float amount) {
-  if (BodyPartDamage* part = hit.findComponent<BodyPartDamage>()) {
-    part->applyDamage(amount);
-    return true;
-  }
-  if (HitBox* box = hit.findComponent<HitBox>()) {  // a tactical soldier's body
-    box->applyDamage(amount);
-    return true;
-  }
-  if (EnemyCharacter* e = hit.findComponent<EnemyCharacter>()) {
-    e->applyDamage(amount);
-    return true;
-  }
-  if (FpsPlayer* p = hit.findComponent<FpsPlayer>()) {
-    p->applyDamage(amount);
-    return true;
-  }
-  return false;
 }
 
 VK_REGISTER_COMPONENT_AS(EnemyCharacter, "EnemyCharacter")

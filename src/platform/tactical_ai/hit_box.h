@@ -4,18 +4,18 @@
 #pragma once
 
 #include "platform/engine/engine.h"
+#include "platform/fps_kit/damage.h"
 
 namespace vk {
 
 class Soldier;
 
-class HitBox : public Component {
+class HitBox : public DamageReceiver {
  public:
   Ref<Soldier> soldier;
   float multiplier = 1;
 
-  bool applyDamage(float amount);  // true when it killed the soldier
-  void takeDamage(float amount) { applyDamage(amount); }
+  bool applyDamage(float amount) override;  // true when it killed the soldier
 
   static void describe(ClassBuilder<HitBox>& c);
 };

@@ -1,4 +1,5 @@
-// The tactical kit's soldier: the base component every soldier carries. Its behaviours steer by
+// The tactical kit's soldier: the base component every soldier carries, an Enemy of the
+// first-person kit (hit points, sight, voice, dead replacement, death). Its behaviours steer by
 // one replaceable key position (a transform that the scene or a game component may swap at any
 // time, or clear):
 //   - engage: while it sees the player (within sight range and field of view, nothing in the
@@ -9,15 +10,17 @@
 //   - hold: once there it turns to the key position's facing and stays.
 // Sight costs a ray, so a soldier looks again only every `reactionTime` seconds.
 //
-// Death: the hit that takes the hit points to 0 or less fires `onDeath` once (a scene binds the
-// level controller's kill report to it), stops the voice, shows the dead replacement in the
-// soldier's place and hides the soldier. Damage after that does nothing.
+// Death: the hit that takes the hit points to 0 or less sets the state to dead, fires `onDeath`
+// once (a scene binds the level controller's kill report to it: a soldier reports nothing by
+// name), stops the voice, shows the dead replacement in the soldier's place and hides the
+// soldier. Damage after that does nothing.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "platform/engine/engine.h"
+#include "platform/fps_kit/enemy_base.h"
 
 namespace vk {
 
@@ -28,23 +31,18 @@ template <> struct EnumNames<SoldierState> {
       {SoldierState::Engaging, "engaging"}, {SoldierState::Dead, "dead"}};
 };
 
-class Soldier : public Component {
+class Soldier : public Enemy {
  public:
-  float hitPoints = 100;
+  Soldier() {
+    sightRange = 35;
+    fieldOfView = 150;
+  }
+
   float moveSpeed = 2.5f;     // units per second
   float turnSpeed = 240;      // degrees per second
   float arriveRadius = 0.3f;  // closer than this to the key position counts as there
-  float sightRange = 35;
-  float fieldOfView = 150;    // degrees
-  float eyeHeight = 1.6f;
-  float reactionTime = 0.1f;  // seconds between two looks for the player
-  uint32_t sightMask = 8193;  // what blocks sight
   TransformRef keyPosition;   // where the soldier's behaviours take it; none: the ordered point
-  ObjRef voice;               // hidden when the soldier dies
-  ObjRef deadReplacement;     // shown in the soldier's place when it dies
-  SceneEvent<> onDeath;
   SoldierState state = SoldierState::Moving;
-  bool dead = false;
 
   // The captain's orders (FormationFollower writes them).
   std::optional<Vec3> orderedPoint;
@@ -52,19 +50,13 @@ class Soldier : public Component {
 
   void onUpdate();
   void setKeyPosition(TransformRef t) { keyPosition = t; }
-  // Returns true when this damage killed the soldier.
-  bool applyDamage(float amount);
-  void takeDamage(float amount) { applyDamage(amount); }
-  void kill();
-  bool seesPlayer() const;
   bool engaging() const { return !dead && sees_; }
-  Vec3 eye() const;
 
   static void describe(ClassBuilder<Soldier>& c);
 
- private:
-  double nextLook_ = 0;
-  bool sees_ = false;
+ protected:
+  void markDead() override { state = SoldierState::Dead; }
+  bool looksAllAround() const override { return alerted; }
 };
 
 }  // namespace vk

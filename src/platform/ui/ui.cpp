@@ -1,5 +1,7 @@
 #include "platform/ui/ui.h"
 
+#include "platform/engine/engine_core.h"
+
 namespace vk {
 
 void Canvas::describe(ClassBuilder<Canvas>& c) {
@@ -35,18 +37,27 @@ void Camera::describe(ClassBuilder<Camera>& c) {
       .field("background", &Camera::background);
 }
 
+namespace {
+// Active itself and below active parents: it is, or is about to be, active in the hierarchy.
+bool activeChain(const GameObject& o) {
+  for (const Transform* t = &o.transform(); t; t = t->parent())
+    if (!t->gameObject().activeSelf() || t->gameObject().destroyed()) return false;
+  return true;
+}
+}  // namespace
+
+// By the active flags rather than by what has joined the world yet: while a scene starts, its
+// roots join one after another, and a component created early (the player's aim) must already
+// find a camera further down the file.
 Camera* mainCamera() {
   Camera* tagged = nullptr;
   Camera* any = nullptr;
-  detail::findFirstComponentOf([&](const Component& c) {
-    auto* cam = dynamic_cast<const Camera*>(&c);
-    if (!cam || !cam->enabled()) return false;
-    if (!any) any = const_cast<Camera*>(cam);
-    if (cam->gameObject().tag == "MainCamera") {
-      tagged = const_cast<Camera*>(cam);
-      return true;
-    }
-    return false;
+  Engine::current().forEachObject([&](GameObject& o) {
+    if (tagged || !activeChain(o)) return;
+    Camera* cam = o.findComponent<Camera>();
+    if (!cam || !cam->enabled()) return;
+    if (!any) any = cam;
+    if (o.tag == "MainCamera") tagged = cam;
   });
   return tagged ? tagged : any;
 }

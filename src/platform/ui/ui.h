@@ -71,8 +71,10 @@ class Camera : public Component {
   static void describe(ClassBuilder<Camera>& c);
 };
 
-// The scene's main camera: the first enabled Camera on an active object tagged "MainCamera",
-// else the first enabled Camera at all. Null when there is none.
+// The scene's main camera: the first enabled Camera (in load order) on an object tagged
+// "MainCamera", else the first enabled Camera at all; only objects whose own and parents' active
+// flags are on count. It answers the same while the scene is still starting, so a component may
+// take it at its creation. Null when there is none.
 Camera* mainCamera();
 
 // The label an object shows: its own Text, else its first child's.

@@ -83,6 +83,46 @@ TEST_F(KitTest, ADeathFiresTheEventStopsTheVoiceReportsThenShowsTheBodyExactlyOn
   EXPECT_EQ(events().size(), 2u);
 }
 
+// A kind of enemy the kits do not know: the base gives it sight, damage, death and the report,
+// and the kit's body parts and shots reach it with no other change.
+class Drone : public vk::Enemy {
+ public:
+  Drone() { killReportClass = "KillRecorder"; }
+  static void describe(vk::ClassBuilder<Drone>& c) {
+    c.field("hitPoints", &Drone::hitPoints)
+        .field("voice", &Drone::voice)
+        .field("deadReplacement", &Drone::deadReplacement)
+        .field("onDeath", &Drone::onDeath);
+  }
+
+ protected:
+  void markDead() override { events().push_back("marked"); }
+};
+VK_REGISTER_COMPONENT(Drone)
+
+TEST_F(KitTest, AThirdKindOfEnemyIsOneClass) {
+  load(R"({"name": "Kit", "objects": [
+    {"name": "Controller", "components": [{"type": "KillRecorder", "voice": "Drone/Voice", "body": "Dead", "enemy": "Drone"}]},
+    {"name": "Drone", "components": [{"type": "Drone", "hitPoints": 50, "voice": "Drone/Voice", "deadReplacement": "Dead",
+        "onDeath": [{"object": "Controller", "method": "deathEvent"}]}],
+     "children": [{"name": "Voice"},
+                  {"name": "Rotor", "components": [{"type": "BodyPartDamage", "enemy": "Drone", "multiplier": 2}]}]},
+    {"name": "Dead", "active": false}]})");
+  auto& drone = on<Drone>("Drone");
+  vk::GameObject& rotor = on<vk::BodyPartDamage>("Drone/Rotor").gameObject();
+  EXPECT_TRUE(vk::dealDamage(rotor, 10));
+  EXPECT_FLOAT_EQ(drone.hitPoints, 30);
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(vk::dealDamage(on<Drone>("Drone").gameObject(), 30)) << "the enemy itself takes a shot too";
+  EXPECT_EQ(events(), (std::vector<std::string>{"marked", "death voice=on body=hidden enemy=shown",
+                                                "report voice=off body=hidden enemy=shown"}));
+  EXPECT_TRUE(active("Dead"));
+  EXPECT_FALSE(active("Drone"));
+  EXPECT_FALSE(drone.applyDamage(10));
+  drone.kill();
+  EXPECT_EQ(events().size(), 3u) << "one death, one report";
+}
+
 TEST_F(KitTest, AnEnemyAtZeroHitPointsIgnoresDamageAndADeathWithoutControllerGoesOn) {
   load(kEnemyScene);
   auto& enemy = on<vk::EnemyCharacter>("Enemy");
@@ -123,6 +163,7 @@ TEST_F(KitTest, AKillingHitToAHeadPlaysSlowMotionAndALimbDoesNot) {
   EXPECT_TRUE(on<vk::BodyPartDamage>("Enemy/Arm").applyDamage(500));
   EXPECT_FLOAT_EQ(vk::timeScale(), 1);
   enemy.hitPoints = 50;  // up again, for the head this time
+  enemy.dead = false;
   head.applyDamage(10);  // 30: not a kill
   EXPECT_FLOAT_EQ(vk::timeScale(), 1);
   EXPECT_TRUE(head.applyDamage(10));

@@ -1,4 +1,4 @@
-#include "platform/services.h"
+#include "platform/services/services.h"
 
 #include <memory>
 #include <stdexcept>
