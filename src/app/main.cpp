@@ -5,8 +5,12 @@
 #include <fstream>
 #include <iostream>
 
-#include "tools/autoplay/autoplay.h"
+#include "app/game_names.h"
 #include "host/headless/driver.h"
+#include "tools/autoplay/autoplay.h"
+#if VARNOK_HAS_WINDOW
+#include "host/window/window_session.h"
+#endif
 
 namespace {
 
@@ -51,6 +55,7 @@ int usageError(const std::string& msg) {
 // Parses the options shared by run and play; unknown ones go to `rest` for the window back-end.
 bool parseOptions(const std::vector<std::string>& args, size_t from, vk::DriverOptions& o,
                   std::vector<std::string>& rest, std::string& err) {
+  o.names = vk::varnokNames();
   o.engine.sceneDirs = {assetsDir() / "scenes"};
   o.engine.seed = uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000007ull;
   std::string dataDir = vk::defaultDataDir();
@@ -131,6 +136,7 @@ int autoplay(vk::AutoplayOptions& a) {
 // `autoplay` takes the shared options it has a use for, and its own.
 int autoplayCommand(const std::vector<std::string>& args) {
   vk::AutoplayOptions a;
+  a.names = vk::varnokNames();
   a.sceneDirs = {assetsDir() / "scenes"};
   a.seed = uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000007ull;
   a.levels = 10;
@@ -197,6 +203,9 @@ bool displayAvailable() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+#if VARNOK_HAS_WINDOW
+  vk::registerWindowCommands();
+#endif
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
     return 0;
@@ -218,11 +227,14 @@ int main(int argc, char** argv) {
   size_t from = !args.empty() && args[0] == "play" ? 1 : 0;
   if (from == 0 && !args.empty() && args[0].rfind("--", 0) != 0) return usageError("unknown command " + args[0]);
   if (!parseOptions(args, from, o, rest, err)) return usageError(err);
-  if (displayAvailable() && vk::windowPlayer()) return vk::windowPlayer()(o, rest);
+#if VARNOK_HAS_WINDOW
+  if (displayAvailable()) return vk::playInWindow(o, rest);
+#endif
   if (!rest.empty()) return usageError("unknown option " + rest[0]);
   // No display: a short autoplay demo, three levels played by the bot on a fresh installation of
   // its own, so that watching it never touches the player's own progress.
   vk::AutoplayOptions demo;
+  demo.names = vk::varnokNames();
   demo.sceneDirs = o.engine.sceneDirs;
   demo.seed = o.engine.seed;
   demo.levels = 3;

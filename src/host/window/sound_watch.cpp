@@ -4,27 +4,16 @@
 #include <cstring>
 
 namespace vk {
-namespace {
-
-enum class Change { Rises, Falls, BecomesTrue, ObjectShown };
-
-struct Rule {
-  const char* cls;
-  const char* field;
-  Change change;
-  SoundCue cue;
-  float gain;
-};
-
-constexpr Rule kRules[] = {
-    {"Weapon", "shotsFired", Change::Rises, SoundCue::Shot, 1.0f},
-    {"EnemyCharacter", "shotsFired", Change::Rises, SoundCue::Shot, 0.45f},  // farther off
-    {"EnemyCharacter", "hitPoints", Change::Falls, SoundCue::Hit, 1.0f},
-    {"EnemyCharacter", "dead", Change::BecomesTrue, SoundCue::EnemyDeath, 1.0f},
-    {"GameManager", "completeSound", Change::ObjectShown, SoundCue::Completion, 1.0f},
-};
-
-}  // namespace
+SoundWatch::SoundWatch(const GameNames& names)
+    : rules_{
+          {"Weapon", "shotsFired", Change::Rises, SoundCue::Shot, 1.0f},
+          {"EnemyCharacter", "shotsFired", Change::Rises, SoundCue::Shot, 0.45f},  // farther off
+          {"EnemyCharacter", "hitPoints", Change::Falls, SoundCue::Hit, 1.0f},
+          {"EnemyCharacter", "dead", Change::BecomesTrue, SoundCue::EnemyDeath, 1.0f},
+      } {
+  if (!names.level.controller.empty() && !names.level.completeSound.empty())
+    rules_.push_back({names.level.controller, names.level.completeSound, Change::ObjectShown, SoundCue::Completion, 1.0f});
+}
 
 void SoundWatch::update(Engine& engine, const Play& play) {
   std::map<std::pair<uint64_t, int>, std::string> seen;  // what is gone is forgotten
@@ -33,8 +22,8 @@ void SoundWatch::update(Engine& engine, const Play& play) {
       Component* c = engine.component(id);
       if (!c) continue;
       const ClassInfo& cls = classOf(id);
-      for (int r = 0; r < int(std::size(kRules)); ++r) {
-        const Rule& rule = kRules[r];
+      for (int r = 0; r < int(rules_.size()); ++r) {
+        const Rule& rule = rules_[size_t(r)];
         if (cls.name != rule.cls) continue;
         const FieldInfo* f = cls.field(rule.field);
         if (!f) continue;

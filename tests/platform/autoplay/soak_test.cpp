@@ -10,12 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "app/game_names.h"
 #include "tools/autoplay/autoplay.h"
 
 namespace {
 
 vk::AutoplayOptions options(uint64_t seed, const char* ads, bool flaps, int levels) {
   vk::AutoplayOptions o;
+  o.names = vk::varnokNames();
   o.sceneDirs = {std::filesystem::path(VARNOK_ASSETS) / "scenes"};
   o.seed = seed;
   o.adsMode = ads;
