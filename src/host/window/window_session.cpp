@@ -176,6 +176,25 @@ int interactive(WindowSession& s, Driver& driver) {
 
 }  // namespace
 
+std::string windowOptionsHelp() {
+  std::string out =
+      "Window options (the settings file in the XDG config directory holds the same settings):\n"
+      "  --script FILE                 run FILE as `varnok run` does, drawing every frame\n"
+      "  --stats                       frame and memory figures on standard error at exit\n"
+      "  --config FILE                 read the settings from FILE instead\n"
+      "  --fullscreen | --windowed     the window's mode\n"
+      "  --bind ACTION=KEY             bind a key to an action (forward, jump, fire, pause, ...)\n";
+  for (const SettingInfo& s : settingTable()) {
+    if (s.name.rfind("key_", 0) == 0 || s.name == "fullscreen") continue;  // --bind; the mode above
+    std::string option = "--" + s.name;
+    std::replace(option.begin(), option.end(), '_', '-');
+    if (s.name != "invert_y") option += s.value == "on" || s.value == "off" ? " on|off" : " VALUE";
+    out += "  " + option + std::string(option.size() < 30 ? 30 - option.size() : 2, ' ') + s.meaning + " (default " +
+           s.value + ")\n";
+  }
+  return out;
+}
+
 int playInWindow(DriverOptions& options, const std::vector<std::string>& argsIn) {
   std::vector<std::string> args = argsIn;
   std::string script;

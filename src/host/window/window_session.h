@@ -31,4 +31,7 @@ int playInWindow(DriverOptions& options, const std::vector<std::string>& args);
 // that headless runs list them too and refuse them by name.
 void registerWindowCommands();
 
+// The window's own options, as `varnok play --help` lists them (from the settings table).
+std::string windowOptionsHelp();
+
 }  // namespace vk
