@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -45,7 +44,8 @@ std::optional<std::string> check(const OptionSpec& o, const std::string& v, Opti
   char* end = nullptr;
   switch (o.type) {
     case T::Text:
-    case T::Flag: return std::nullopt;
+    case T::Flag:
+      return std::nullopt;
     case T::Directory:
       if (!std::filesystem::is_directory(v)) return name + ": no directory " + v;
       return std::nullopt;
@@ -87,9 +87,12 @@ std::string valueHelp(const OptionSpec& o) {
 
 const char* usageLine(Subcommand c) {
   switch (c) {
-    case Subcommand::Play: return "varnok [play] [OPTIONS]";
-    case Subcommand::Run: return "varnok run SCRIPT [OPTIONS]";
-    case Subcommand::Autoplay: return "varnok autoplay [OPTIONS]";
+    case Subcommand::Play:
+      return "varnok [play] [OPTIONS]";
+    case Subcommand::Run:
+      return "varnok run SCRIPT [OPTIONS]";
+    case Subcommand::Autoplay:
+      return "varnok autoplay [OPTIONS]";
   }
   return "varnok";
 }
@@ -109,7 +112,8 @@ void addRows(Collected& c) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const OptionSpec& o = rows[i];
     if (!(o.commands & unsigned(c.command))) continue;
-    const char* byDefault = c.command == Subcommand::Autoplay && o.byDefaultAutoplay ? o.byDefaultAutoplay : o.byDefault;
+    const char* byDefault =
+        c.command == Subcommand::Autoplay && o.byDefaultAutoplay ? o.byDefaultAutoplay : o.byDefault;
     std::string help = std::string(o.meaning) + (*byDefault ? std::string(" (default: ") + byDefault + ")" : "");
     if (o.type == T::Flag) {
       c.app->add_flag(o.name, c.flags[i], help);
@@ -128,37 +132,38 @@ void addRows(Collected& c) {
 const std::vector<OptionSpec>& commandLineOptions() {
   static const std::vector<OptionSpec> rows = {
       {"--data-dir", "DIR", T::Text, 0, 0, "", "$XDG_DATA_HOME/varnok, else ~/.local/share/varnok",
-       "a fresh installation in a temporary folder", "where the preference store and the analytics log live", kAll, false,
+       "a fresh installation in a temporary folder", "where the preference store and the analytics log live", kAll,
+       false,
        [](CommandLine& c, const OptionValue& v) {
          c.driver.engine.dataDir = v.text;
          c.autoplay.dataDir = v.text;
        }},
-      {"--seed", "N", T::Seed, 0, 0, "", "taken from the clock", nullptr, "seed of the engine's random generator", kAll, false,
-       [](CommandLine& c, const OptionValue& v) { c.driver.engine.seed = c.autoplay.seed = v.whole; }},
-      {"--network", "on|off", T::Choice, 0, 0, "on|off", "on", nullptr, "network reachability at start", kSessions, false,
-       [](CommandLine& c, const OptionValue& v) { c.driver.engine.network = v.text == "on"; }},
+      {"--seed", "N", T::Seed, 0, 0, "", "taken from the clock", nullptr, "seed of the engine's random generator", kAll,
+       false, [](CommandLine& c, const OptionValue& v) { c.driver.engine.seed = c.autoplay.seed = v.whole; }},
+      {"--network", "on|off", T::Choice, 0, 0, "on|off", "on", nullptr, "network reachability at start", kSessions,
+       false, [](CommandLine& c, const OptionValue& v) { c.driver.engine.network = v.text == "on"; }},
       {"--ads", "auto|manual|none", T::Choice, 0, 0, "auto|manual|none", "auto", nullptr,
        "behaviour of the simulated ad network (autoplay, manual: the bot answers it)", kAll, false,
        [](CommandLine& c, const OptionValue& v) { c.driver.engine.adsMode = c.autoplay.adsMode = v.text; }},
-      {"--start-scene", "NAME", T::Text, 0, 0, "", "the boot scene", nullptr, "start in that scene instead", kSessions, false,
-       [](CommandLine& c, const OptionValue& v) { c.driver.startScene = v.text; }},
+      {"--start-scene", "NAME", T::Text, 0, 0, "", "the boot scene", nullptr, "start in that scene instead", kSessions,
+       false, [](CommandLine& c, const OptionValue& v) { c.driver.startScene = v.text; }},
       {"--scenes", "DIR", T::Directory, 0, 0, "", "", nullptr,
        "also load scene files from DIR, replacing built-in ones of the same name; may repeat", kAll, true,
        [](CommandLine& c, const OptionValue& v) {
          c.driver.engine.sceneDirs.push_back(v.text);
          c.autoplay.sceneDirs.push_back(v.text);
        }},
-      {"--trace", "FILE", T::Text, 0, 0, "", "standard output", "none", "where the trace goes (- for standard output)", kAll,
-       false,
-       [](CommandLine& c, const OptionValue& v) { c.driver.tracePath = c.autoplay.tracePath = v.text; }},
-      {"--dt", "SECONDS", T::Seconds, 0, 1, "", "1/60", nullptr, "length of one headless frame in unscaled seconds", kAll, false,
-       [](CommandLine& c, const OptionValue& v) { c.driver.engine.dt = c.autoplay.dt = v.number; }},
+      {"--trace", "FILE", T::Text, 0, 0, "", "standard output", "none", "where the trace goes (- for standard output)",
+       kAll, false, [](CommandLine& c, const OptionValue& v) { c.driver.tracePath = c.autoplay.tracePath = v.text; }},
+      {"--dt", "SECONDS", T::Seconds, 0, 1, "", "1/60", nullptr, "length of one headless frame in unscaled seconds",
+       kAll, false, [](CommandLine& c, const OptionValue& v) { c.driver.engine.dt = c.autoplay.dt = v.number; }},
       {"--levels", "N", T::Count, 1, 10000000, "", "10", nullptr, "levels played to their end", kAutoplay, false,
        [](CommandLine& c, const OptionValue& v) { c.autoplay.levels = int(v.whole); }},
-      {"--network-flaps", "", T::Flag, 0, 0, "", "", nullptr, "the device loses its network now and then", kAutoplay, false,
-       [](CommandLine& c, const OptionValue&) { c.autoplay.networkFlaps = true; }},
-      {"--replay-check", "", T::Flag, 0, 0, "", "", nullptr, "play the session twice and compare the traces step by step", kAutoplay,
-       false, [](CommandLine& c, const OptionValue&) { c.autoplay.replayCheck = true; }},
+      {"--network-flaps", "", T::Flag, 0, 0, "", "", nullptr, "the device loses its network now and then", kAutoplay,
+       false, [](CommandLine& c, const OptionValue&) { c.autoplay.networkFlaps = true; }},
+      {"--replay-check", "", T::Flag, 0, 0, "", "", nullptr,
+       "play the session twice and compare the traces step by step", kAutoplay, false,
+       [](CommandLine& c, const OptionValue&) { c.autoplay.replayCheck = true; }},
       {"--no-progress", "", T::Flag, 0, 0, "", "", nullptr, "no progress bar on standard error", kAutoplay, false,
        [](CommandLine& c, const OptionValue&) { c.autoplay.progress = nullptr; }},
   };
@@ -191,24 +196,33 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
   CLI::App app("varnok: a level-based first-person shooter, in a window or headless", "varnok");
   app.set_version_flag("--version", setup.version);
   app.allow_extras();  // `varnok [OPTIONS]` plays: the window's own options pass through
-  app.footer("With no subcommand, varnok plays as `varnok play` does: in a window when a display is available,\n"
-             "else a short autoplay demo. `varnok SUBCOMMAND --help` lists a subcommand's options.");
+  app.footer(
+      "With no subcommand, varnok plays as `varnok play` does: in a window when a display is available,\n"
+      "else a short autoplay demo. `varnok SUBCOMMAND --help` lists a subcommand's options.");
   Collected top{&app, Subcommand::Play, {}, {}};
   addRows(top);
 
   std::string script;
   Collected play{app.add_subcommand("play", "play in a window when a display is available, else a short autoplay demo"),
-                 Subcommand::Play, {}, {}};
+                 Subcommand::Play,
+                 {},
+                 {}};
   Collected run{app.add_subcommand("run", "a headless session driven by SCRIPT (a file, or - for standard input)"),
-                Subcommand::Run, {}, {}};
-  Collected autoplay{app.add_subcommand("autoplay", "a bot plays levels headless, checking the game's invariants after every "
-                                                    "step; a summary table on standard output, exit 1 at the first broken one"),
-                     Subcommand::Autoplay, {}, {}};
+                Subcommand::Run,
+                {},
+                {}};
+  Collected autoplay{app.add_subcommand("autoplay",
+                                        "a bot plays levels headless, checking the game's invariants after every "
+                                        "step; a summary table on standard output, exit 1 at the first broken one"),
+                     Subcommand::Autoplay,
+                     {},
+                     {}};
   app.require_subcommand(0, 1);
   play.app->allow_extras();
   play.app->footer(setup.windowHelp);
-  run.app->footer("Exit status: 0 when the script ran to its end and every expectation held, 1 at the first\n"
-                  "expectation that failed, 2 for a usage or script error. `help` in a script lists its commands.");
+  run.app->footer(
+      "Exit status: 0 when the script ran to its end and every expectation held, 1 at the first\n"
+      "expectation that failed, 2 for a usage or script error. `help` in a script lists its commands.");
   autoplay.app->footer("Exit status: 0 when every invariant held, 1 at the first broken one, 2 for a usage error.");
   run.app->add_option("SCRIPT", script, "the session script")->required()->type_name("");
   for (Collected* c : {&play, &run, &autoplay}) {

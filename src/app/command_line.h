@@ -26,23 +26,23 @@ enum class Subcommand : unsigned { Play = 1, Run = 2, Autoplay = 4 };
 
 struct CommandLine;
 struct OptionValue {
-  std::string text;   // as given
-  double number = 0;  // Count, Seconds
-  uint64_t whole = 0; // Seed, Count
+  std::string text;    // as given
+  double number = 0;   // Count, Seconds
+  uint64_t whole = 0;  // Seed, Count
 };
 
 struct OptionSpec {
   enum class Type { Text, Directory, Count, Seed, Seconds, Choice, Flag };
-  const char* name;       // "--dt"
-  const char* value;      // what the help shows for the value ("SECONDS"); empty for a flag
+  const char* name;   // "--dt"
+  const char* value;  // what the help shows for the value ("SECONDS"); empty for a flag
   Type type;
-  double low, high;       // Count: [low, high]; Seconds: (low, high]
-  const char* choices;    // Choice: "auto|manual|none"
-  const char* byDefault;  // as the help says it
+  double low, high;               // Count: [low, high]; Seconds: (low, high]
+  const char* choices;            // Choice: "auto|manual|none"
+  const char* byDefault;          // as the help says it
   const char* byDefaultAutoplay;  // autoplay's default when it differs (else null)
   const char* meaning;
-  unsigned commands;      // Subcommand bits
-  bool repeats;           // every occurrence counts (else the last one)
+  unsigned commands;                                // Subcommand bits
+  bool repeats;                                     // every occurrence counts (else the last one)
   void (*apply)(CommandLine&, const OptionValue&);  // writes a checked value into the options
 };
 

@@ -1,5 +1,7 @@
 // The command line: one option table for play, run and autoplay. Spellings, bounds and exit
 // statuses are what scripts and other people's tests rely on.
+#include "app/command_line.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,8 +11,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "app/command_line.h"
 
 namespace {
 
@@ -49,9 +49,10 @@ TEST(CommandLine, TheFrameLengthHasOneBound) {
 // Every spelling a script uses today lands in the options of the host or tool that runs.
 TEST(CommandLine, EverySpellingLandsInItsOption) {
   const std::string scenes = VARNOK_TESTS_DIR "/scenes";
-  vk::CommandLine run = parse({"run", "-", "--data-dir", "/tmp/d", "--seed", "18446744073709551615", "--network", "off",
-                               "--ads", "manual", "--start-scene", "GamePlay", "--scenes", scenes, "--scenes", scenes,
-                               "--trace", "-", "--dt", "0.01", "--seed", "4"});
+  vk::CommandLine run = parse({"run",       "-",    "--data-dir", "/tmp/d", "--seed",        "18446744073709551615",
+                               "--network", "off",  "--ads",      "manual", "--start-scene", "GamePlay",
+                               "--scenes",  scenes, "--scenes",   scenes,   "--trace",       "-",
+                               "--dt",      "0.01", "--seed",     "4"});
   ASSERT_FALSE(run.exitStatus) << run.output;
   EXPECT_EQ(run.command, vk::Subcommand::Run);
   EXPECT_EQ(run.script, "-");
@@ -140,7 +141,8 @@ TEST(CommandLine, EverySubcommandAnswersHelpAndVersion) {
         EXPECT_EQ(text.find(std::string("  ") + o.name + " ") != std::string::npos ||
                       text.find(std::string("  ") + o.name + "\n") != std::string::npos,
                   takes)
-            << cmd << " and " << o.name << ":\n" << text;
+            << cmd << " and " << o.name << ":\n"
+            << text;
       }
     }
   }

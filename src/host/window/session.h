@@ -51,8 +51,8 @@ struct WindowSession {
   std::vector<ComponentId> clicks;            // pressed at the next hand-off
   std::string screenshotRequest;              // from the screenshot key
   Engine* engine = nullptr;
-  bool stats = false;                         // --stats: figures on standard error at exit
-  std::vector<double> drawSeconds;            // wall time of each drawn frame
+  bool stats = false;               // --stats: figures on standard error at exit
+  std::vector<double> drawSeconds;  // wall time of each drawn frame
   long drawCallsTotal = 0;
 
   // window_session.cpp
@@ -64,11 +64,11 @@ struct WindowSession {
   bool saveScreenshot(const std::string& path, std::string& error);
 
   // session_input.cpp
-  void handOff();                            // start of each engine frame: what the player did since the last
+  void handOff();  // start of each engine frame: what the player did since the last
   void feedTouchPads();
-  int touchPadAt(float x, float y);          // 1 move pad, 2 look pad, 0 none
-  void handleKeys(const InputState& in);     // the window's own keys and the game keys
-  void handleInput();                        // window events between frames
+  int touchPadAt(float x, float y);       // 1 move pad, 2 look pad, 0 none
+  void handleKeys(const InputState& in);  // the window's own keys and the game keys
+  void handleInput();                     // window events between frames
   void drawTouchPads(Renderer& r, GameObject& canvas);
 };
 

@@ -51,7 +51,8 @@ Frame lastFrame(DriverContext& ctx, const char* what) {
   if (!gSession || gSession->engine != &ctx.engine)
     throw ScriptError(std::string(what) + ": this run has no window; run the script with `varnok play --script FILE`");
   Frame f;
-  if (!gSession->renderer->readPixels(f.px, f.width, f.height)) throw ScriptError(std::string(what) + ": no frame drawn yet");
+  if (!gSession->renderer->readPixels(f.px, f.width, f.height))
+    throw ScriptError(std::string(what) + ": no frame drawn yet");
   return f;
 }
 
@@ -73,7 +74,8 @@ void expectPixel(DriverContext& ctx, const std::vector<Word>& w) {
   int tol = w.size() == 5 ? std::atoi(w[4].text.c_str()) : 12;
   Vec3 want{float(rgb >> 16 & 255) / 255, float(rgb >> 8 & 255) / 255, float(rgb & 255) / 255};
   if (!f.near(x, y, want, tol))
-    throw ExpectationFailed("pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + f.hex(x, y) + ", expected " + w[3].text);
+    throw ExpectationFailed("pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + f.hex(x, y) +
+                            ", expected " + w[3].text);
 }
 
 // press KEY: the player presses and releases KEY (a name as in the settings file) before
@@ -147,11 +149,14 @@ void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
 void registerWindowCommands() {
   const DriverCommandSpec commands[] = {
       {"screenshot", "screenshot FILE", "write the last drawn frame as PNG", 1, 1, screenshot},
-      {"expect-pixel", "expect-pixel X Y RRGGBB [TOLERANCE]", "the last drawn frame has about that colour there", 3, 4, expectPixel},
+      {"expect-pixel", "expect-pixel X Y RRGGBB [TOLERANCE]", "the last drawn frame has about that colour there", 3, 4,
+       expectPixel},
       {"press", "press KEY", "the player presses and releases KEY before the next frame", 1, 1, press},
       {"click", "click X Y", "a finger taps the window there, as the player's taps do", 2, 2, click},
-      {"expect-sky", "expect-sky X Y", "the last drawn frame shows the main camera's background there", 2, 2, expectSky},
-      {"expect-drawn", "expect-drawn PATH|REF", "the object's colour covers a good part of its rectangle on screen", 1, 1, expectDrawn},
+      {"expect-sky", "expect-sky X Y", "the last drawn frame shows the main camera's background there", 2, 2,
+       expectSky},
+      {"expect-drawn", "expect-drawn PATH|REF", "the object's colour covers a good part of its rectangle on screen", 1,
+       1, expectDrawn},
   };
   for (const DriverCommandSpec& c : commands) registerDriverCommand(c);
 }

@@ -75,7 +75,10 @@ void WindowSession::handOff() {
   PlayerInput& p = playerInput();
   // The bound keys, with the arrow keys always working beside them.
   auto held = [&](Action a) {
-    Key alt = a == Action::Forward ? Key::Up : a == Action::Back ? Key::Down : a == Action::Left ? Key::Left : Key::Right;
+    Key alt = a == Action::Forward ? Key::Up
+              : a == Action::Back  ? Key::Down
+              : a == Action::Left  ? Key::Left
+                                   : Key::Right;
     return input.down(settings.key(a)) || input.down(alt);
   };
   auto axis = [&](Action neg, Action pos) { return float(held(pos)) - float(held(neg)); };
@@ -90,7 +93,8 @@ void WindowSession::handOff() {
     float dy = input.mouseDy * (settings.invertY ? -1.0f : 1.0f);
     p.lookX = input.mouseDx * perPixel + input.axis(PadAxis::RightX);
     p.lookY = -dy * perPixel - input.axis(PadAxis::RightY) * (settings.invertY ? -1.0f : 1.0f);
-    p.fire = input.down(settings.key(Action::Fire)) || (window->relativeMouse() && input.pointer(0) && input.pointer(0)->down) ||
+    p.fire = input.down(settings.key(Action::Fire)) ||
+             (window->relativeMouse() && input.pointer(0) && input.pointer(0)->down) ||
              input.axis(PadAxis::RightTrigger) > 0.5f;
     if (input.pressed(settings.key(Action::Jump)) || input.padPressed(PadButton::A)) p.jumpPressed = true;
     input.mouseDx = input.mouseDy = 0;  // spent: later steps of the same batch do not turn again
@@ -118,8 +122,10 @@ void WindowSession::feedTouchPads() {
           }
     }
     engine->runHandler("touch controls", [&] {
-      if (which == 1) tc->setMove(x, y);
-      else if (x != 0 || y != 0) tc->setLook(x, y);
+      if (which == 1)
+        tc->setMove(x, y);
+      else if (x != 0 || y != 0)
+        tc->setLook(x, y);
     });
   }
 }
@@ -148,7 +154,8 @@ void WindowSession::handleKeys(const InputState& in) {
   bool pausePanelShown = false;
   if (GameObject* pm = objectField(e, level.controller, level.pausePanel)) pausePanelShown = pm->activeInHierarchy();
   bool pauseKey = in.pressed(settings.key(Action::Pause)) || in.padPressed(PadButton::Start);
-  if (pauseKey && pausePanelShown) callHandler(e, level.controller, level.resume);
+  if (pauseKey && pausePanelShown)
+    callHandler(e, level.controller, level.resume);
   else if ((pauseKey || (in.focusLost && settings.pauseOnFocusLoss)) && lookMode)
     callHandler(e, level.controller, level.pause);
   if (in.pressed(settings.key(Action::SlowMotion)) && lookMode) callHandler(e, "SlowMotion", "play");
@@ -164,8 +171,10 @@ void WindowSession::handleInput() {
     if (p.id == 0 && window->relativeMouse()) continue;
     if (p.pressed) {
       if (ads.handlePointer(e, p.x, p.y)) continue;
-      if (ComponentId b = buttonAt(e, view, p.x, p.y); !b.isNull()) pointerButtons[p.id] = b;
-      else if (int pad = touchPadAt(p.x, p.y)) pointerPads[p.id] = pad;
+      if (ComponentId b = buttonAt(e, view, p.x, p.y); !b.isNull())
+        pointerButtons[p.id] = b;
+      else if (int pad = touchPadAt(p.x, p.y))
+        pointerPads[p.id] = pad;
     }
     if (p.released) {
       auto it = pointerButtons.find(p.id);

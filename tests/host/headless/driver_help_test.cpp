@@ -40,7 +40,9 @@ TEST(DriverHelp, ListsTheRowsAskedFor) {
     std::vector<std::string> want;  // whole lines, in order
   };
   const std::string pad(38, ' ');
-  auto row = [&](const std::string& usage, const std::string& summary) { return usage + pad.substr(usage.size()) + summary; };
+  auto row = [&](const std::string& usage, const std::string& summary) {
+    return usage + pad.substr(usage.size()) + summary;
+  };
   const Case cases[] = {
       {"help frames", {row("frames N", "run N frames")}},
       {"help kill", {row("kill INDEX", "deal lethal damage to enemy INDEX of the level's enemy list")}},
@@ -66,7 +68,8 @@ TEST(DriverHelp, WithoutACommandListsEveryRowOnce) {
     EXPECT_NE(out[i].find(table[i].summary), std::string::npos) << out[i];
   }
   for (const char* name : {"help", "frames", "tap", "expect trace", "ad", "die", "ray", "load", "gizmos"})
-    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const vk::DriverCommandSpec& c) { return c.name == name; })) << name;
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const vk::DriverCommandSpec& c) { return c.name == name; }))
+        << name;
 }
 
 TEST(DriverHelp, AnUnknownCommandIsAScriptError) {
