@@ -5,12 +5,14 @@
 
 #include <filesystem>
 
+#include "app/game_names.h"
 #include "tools/autoplay/autoplay.h"
 
 namespace {
 
 void BM_Autoplay(benchmark::State& state, const char* ads, bool flaps) {
   vk::AutoplayOptions o;
+  o.names = vk::varnokNames();
   o.sceneDirs = {std::filesystem::path(VARNOK_ASSETS) / "scenes"};
   o.levels = int(state.range(0));
   o.adsMode = ads;

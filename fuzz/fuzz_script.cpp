@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/game_names.h"
 #include "host/headless/driver.h"
 
 #ifndef VARNOK_ASSETS
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
        }())
     (void)w;
   vk::DriverOptions o;
+  o.names = vk::varnokNames();
   o.engine.sceneDirs = {VARNOK_ASSETS "/scenes"};
   o.engine.seed = 1;
   o.tracePath = "/dev/null";

@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 PACKAGES="build-essential cmake pkg-config libsqlite3-dev sqlite3 nlohmann-json3-dev libbullet-dev \
-libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libgl-dev fonts-dejavu-core \
+libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libsdl2-dev libgl-dev fonts-dejavu-core \
 libfreetype-dev zlib1g-dev libopenal-dev fontconfig libgl1-mesa-dri xvfb xauth"
 
 . scripts/packages.sh

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/game_names.h"
 #include "host/headless/driver.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 // Runs a script on the package's test scene in-process; returns what it printed.
 std::string runOnDemoScene(const std::string& script, int* status = nullptr) {
   vk::DriverOptions o;
+  o.names = vk::varnokNames();
   o.engine.sceneDirs = {VARNOK_TESTS_DIR "/scenes/zk"};
   o.engine.seed = 3;
   o.startScene = "ZkDemo";

@@ -1,4 +1,5 @@
 #include "host/headless/driver.h"
+#include "host/headless/command_lists.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,11 +13,6 @@
 namespace vk {
 
 namespace {
-
-std::map<std::string, DriverCommand>& extraCommands() {
-  static std::map<std::string, DriverCommand> m;
-  return m;
-}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -37,10 +33,6 @@ long long integer(const Word& w, const char* what) {
   long long v = std::strtoll(w.text.c_str(), &end, 10);
   if (w.text.empty() || *end) throw ScriptError(std::string("expected an integer for ") + what + ", got \"" + w.text + "\"");
   return v;
-}
-
-void needArgs(const std::vector<Word>& w, size_t min, size_t max, const char* usage) {
-  if (w.size() - 1 < min || w.size() - 1 > max) throw ScriptError(std::string("usage: ") + usage);
 }
 
 std::regex compile(const std::string& re) {
@@ -117,8 +109,6 @@ void dumpObject(GameObject& o, int depth, std::ostream& out) {
 }
 
 }  // namespace
-
-void registerDriverCommand(const std::string& name, DriverCommand command) { extraCommands()[name] = std::move(command); }
 
 std::vector<Word> splitWords(std::string_view line) {
   std::vector<Word> out;
@@ -236,7 +226,9 @@ Driver::~Driver() = default;
 void Driver::ensureStarted() {
   if (started_) return;
   started_ = true;
-  std::string err = engine_->startScene(opts_.startScene);
+  const std::string& scene = opts_.startScene.empty() ? opts_.names.scenes.boot : opts_.startScene;
+  if (scene.empty()) throw ScriptError("cannot start: no start scene given, and the game names no boot scene");
+  std::string err = engine_->startScene(scene);
   if (!err.empty()) throw ScriptError("cannot start: " + err);
 }
 
@@ -277,174 +269,266 @@ void Driver::execute(std::string_view line) {
   if (!w.empty()) command(w);
 }
 
-void Driver::command(const std::vector<Word>& w) {
-  const std::string& cmd = w[0].text;
-  Engine& e = *engine_;
-  if (cmd == "frames") {
-    needArgs(w, 1, 1, "frames N");
-    long long n = integer(w[1], "N");
-    if (n < 0) throw ScriptError("frames needs N >= 0");
-    runFrames(uint64_t(n));
-  } else if (cmd == "wait") {
-    needArgs(w, 1, 1, "wait SECONDS");
-    double s = number(w[1], "SECONDS");
-    if (s < 0) throw ScriptError("wait needs SECONDS >= 0");
-    runFrames(uint64_t(std::ceil(s / e.options().dt - 1e-6)));
-  } else if (cmd == "call") {
-    needArgs(w, 1, 2, "call CLASS.METHOD [ARG]");
-    auto dot = w[1].text.find('.');
-    if (dot == std::string::npos) throw ScriptError("expected CLASS.METHOD");
-    const ClassInfo* cls = findClass(w[1].text.substr(0, dot));
-    if (!cls) throw ScriptError("no component class " + w[1].text.substr(0, dot));
-    std::string name = w[1].text.substr(dot + 1);
-    int m = cls->methodIndex(name);
-    if (m < 0) throw ScriptError(cls->name + " has no method " + name);
-    const MethodInfo& mi = cls->methods[m];
-    Component* c = liveComponentOf(*cls);
-    if (!c) throw ScriptError("no live " + cls->name + " component");
-    CallArg arg;
-    arg.kind = mi.arg;
-    bool has = w.size() == 3;
-    switch (mi.arg) {
-      case ArgKind::None: if (has) throw ScriptError(name + " takes no argument"); break;
-      case ArgKind::Int: if (!has) throw ScriptError(name + " needs an integer"); arg.i = int32_t(integer(w[2], "ARG")); break;
-      case ArgKind::Bool:
-        if (!has || (w[2].text != "true" && w[2].text != "false")) throw ScriptError(name + " needs true or false");
-        arg.b = w[2].text == "true";
-        break;
-      case ArgKind::Float: if (!has) throw ScriptError(name + " needs a number"); arg.f = float(number(w[2], "ARG")); break;
-      case ArgKind::String: if (!has) throw ScriptError(name + " needs a text"); arg.s = w[2].text; break;
-      case ArgKind::Dynamic: throw ScriptError(name + " takes an event argument and cannot be called");
+// ---------------------------------------------------------------- the command table
+
+namespace {
+
+using Words = std::vector<Word>;
+
+void expectTrace(DriverContext& ctx, const Words& w, bool present) {
+  std::regex re = compile(w[2].text);
+  Trace& t = ctx.engine.trace();
+  auto& lines = t.lines();
+  for (size_t i = t.cursor; i < lines.size(); ++i) {
+    if (std::regex_match(lines[i].text, re)) {
+      if (!present) throw ExpectationFailed("line " + lines[i].stamp + " " + lines[i].text + " matches");
+      t.cursor = i + 1;
+      return;
     }
-    std::string where = cls->name + "." + name;
-    e.runHandler(where.c_str(), [&] { mi.call(c, arg); });
-  } else if (cmd == "tap") {
-    needArgs(w, 1, 1, "tap PATH");
-    GameObject* o = objectAtPath(w[1].text);
-    if (!o) throw ScriptError("no scene object at \"" + w[1].text + "\"");
-    if (!o->activeInHierarchy()) throw ScriptError("\"" + w[1].text + "\" is not active");
-    Button* b = o->findComponent<Button>();
-    if (!b) throw ScriptError("\"" + w[1].text + "\" has no button");
-    if (!b->enabled()) throw ScriptError("the button at \"" + w[1].text + "\" is disabled");
-    b->press();
-  } else if (cmd == "set") {
-    needArgs(w, 2, 2, "set CLASS.FIELD VALUE");
-    FieldRef r = resolveFieldRef(w[1].text);
-    if (r.index || !r.field->setText) throw ScriptError("field " + r.field->name + " cannot be set from a script");
-    std::string err = r.field->setText(r.component, w[2].text);
-    if (!err.empty()) throw ScriptError(r.field->name + ": " + err);
-  } else if (cmd == "pref") {
-    needArgs(w, 2, 2, "pref KEY VALUE");
-    long long v = integer(w[2], "VALUE");
-    if (v < INT32_MIN || v > INT32_MAX) throw ScriptError("a preference value is a 32-bit signed integer");
-    prefs::set(w[1].text, int32_t(v));
-  } else if (cmd == "network") {
-    needArgs(w, 1, 1, "network on|off");
-    if (w[1].text != "on" && w[1].text != "off") throw ScriptError("usage: network on|off");
-    e.setNetwork(w[1].text == "on");
-  } else if (cmd == "timescale") {
-    needArgs(w, 1, 1, "timescale X");
-    double x = number(w[1], "X");
-    if (x < 0) throw ScriptError("the time scale cannot be negative");
-    e.setTimeScale(float(x));
-  } else if (cmd == "move" || cmd == "turn") {
-    needArgs(w, 4, 4, cmd == "move" ? "move PATH X Y Z" : "turn PATH X Y Z");
-    GameObject* o = objectAtPath(w[1].text);
-    if (!o) throw ScriptError("no scene object at \"" + w[1].text + "\"");
-    Vec3 v{float(number(w[2], "X")), float(number(w[3], "Y")), float(number(w[4], "Z"))};
-    if (cmd == "move") o->transform().setPosition(v);
-    else o->transform().setEulerAngles(v);
-  } else if (cmd == "mark") {
-    e.trace().cursor = e.trace().lines().size();
-  } else if (cmd == "dump") {
-    needArgs(w, 1, 1, "dump prefs|scene|trace");
-    if (w[1].text == "prefs") {
-      for (auto& [k, v] : e.prefs().sorted()) std::cout << k << " " << v << "\n";
-    } else if (w[1].text == "scene") {
-      std::cout << "scene " << e.activeScene() << "\n";
-      for (ObjectId r : e.roots())
-        if (GameObject* o = e.object(r)) dumpObject(*o, 1, std::cout);
-    } else if (w[1].text == "trace") {
-      for (auto& l : e.trace().lines()) std::cout << l.stamp << " " << l.text << "\n";
-    } else {
-      throw ScriptError("usage: dump prefs|scene|trace");
-    }
-    std::cout.flush();
-  } else if (cmd == "expect") {
-    if (w.size() < 2) throw ScriptError("usage: expect pref|scene|active|field|text|trace|no-trace ...");
-    const std::string& what = w[1].text;
-    if (what == "pref") {
-      needArgs(w, 3, 3, "expect pref KEY VALUE|absent");
-      const std::string& key = w[2].text;
-      std::string found = e.prefs().has(key) ? std::to_string(e.prefs().get(key, 0)) : "absent";
-      if (found != w[3].text) throw ExpectationFailed("pref " + key + " is " + found + ", expected " + w[3].text);
-    } else if (what == "scene") {
-      needArgs(w, 2, 2, "expect scene NAME");
-      if (!iequals(e.activeScene(), w[2].text)) throw ExpectationFailed("the active scene is \"" + e.activeScene() + "\"");
-    } else if (what == "active") {
-      needArgs(w, 3, 3, "expect active REF|PATH true|false");
-      if (w[3].text != "true" && w[3].text != "false") throw ScriptError("expected true or false");
-      GameObject* o = objectOfWord(w[2].text);
-      if (!o) throw ExpectationFailed(w[2].text + " refers to no live object");
-      bool want = w[3].text == "true";
-      if (o->activeSelf() != want) throw ExpectationFailed(o->path() + " is " + (o->activeSelf() ? "active" : "inactive"));
-    } else if (what == "field") {
-      needArgs(w, 3, 3, "expect field REF VALUE");
-      FieldRef r = resolveFieldRef(w[2].text);
-      std::string printed = printField(r);
-      const Word& want = w[3];
-      bool ok;
-      if (!want.text.empty() && want.text[0] == '~') ok = std::regex_match(printed, compile(want.text.substr(1)));
-      else ok = printed == want.text || (want.quoted && printed == quoteText(want.text)) || sameNumber(printed, want.text);
-      if (!ok) throw ExpectationFailed(w[2].text + " prints as " + printed + ", expected " + want.text);
-    } else if (what == "text") {
-      needArgs(w, 3, 3, "expect text REF \"TEXT\"");
-      Text* t = labelOfWord(w[2].text);
-      if (!t) throw ExpectationFailed(w[2].text + " has no text label");
-      if (t->text != w[3].text) throw ExpectationFailed(w[2].text + " shows " + quoteText(t->text) + ", expected " + quoteText(w[3].text));
-    } else if (what == "trace" || what == "no-trace") {
-      needArgs(w, 2, 2, "expect trace \"REGEX\"");
-      std::regex re = compile(w[2].text);
-      Trace& t = e.trace();
-      auto& lines = t.lines();
-      for (size_t i = t.cursor; i < lines.size(); ++i) {
-        if (std::regex_match(lines[i].text, re)) {
-          if (what == "no-trace") throw ExpectationFailed("line " + lines[i].stamp + " " + lines[i].text + " matches");
-          t.cursor = i + 1;
-          return;
-        }
-      }
-      if (what == "trace") {
-        std::string tail;
-        for (size_t i = lines.size() > 8 && lines.size() - 8 > t.cursor ? lines.size() - 8 : t.cursor; i < lines.size(); ++i)
-          tail += "\n    " + lines[i].stamp + " " + lines[i].text;
-        throw ExpectationFailed("no trace line after the cursor matches \"" + w[2].text + "\"; last lines:" + tail);
-      }
-    } else {
-      throw ScriptError("unknown expectation " + what);
-    }
-  } else if (auto it = extraCommands().find(cmd); it != extraCommands().end()) {
-    DriverContext ctx{e, *this};
-    it->second(ctx, w);
-  } else if (cmd == "ad" || cmd == "kill" || cmd == "kill-all" || cmd == "die" || cmd == "aim" || cmd == "screenshot") {
-    static const std::map<std::string, std::string> missing = {
-        {"ad", "the simulated ad network is not part of this build yet"},
-        {"kill", "the character kit is not part of this build yet"},
-        {"kill-all", "the character kit is not part of this build yet"},
-        {"die", "the character kit is not part of this build yet"},
-        {"aim", "auto-aim needs the character kit, which is not part of this build yet"},
-        {"screenshot", "screenshots need the window build"}};
-    throw ScriptError(cmd + ": " + missing.at(cmd));
-  } else {
-    throw ScriptError("unknown command \"" + cmd + "\"");
+  }
+  if (present) {
+    std::string tail;
+    for (size_t i = lines.size() > 8 && lines.size() - 8 > t.cursor ? lines.size() - 8 : t.cursor; i < lines.size(); ++i)
+      tail += "\n    " + lines[i].stamp + " " + lines[i].text;
+    throw ExpectationFailed("no trace line after the cursor matches \"" + w[2].text + "\"; last lines:" + tail);
   }
 }
 
-}  // namespace vk
+void help(DriverContext&, const Words& w);
 
-namespace vk {
-WindowPlayer& windowPlayer() {
-  static WindowPlayer player;
-  return player;
+// The commands every driver has, in the order `help` lists them.
+std::vector<DriverCommandSpec> builtinCommands() {
+  return {
+      {"help", "help [COMMAND]", "list every command with its usage, or those of COMMAND", 0, 2, help},
+      {"frames", "frames N", "run N frames", 1, 1,
+       [](DriverContext& ctx, const Words& w) {
+         long long n = integer(w[1], "N");
+         if (n < 0) throw ScriptError("frames needs N >= 0");
+         ctx.runFrames(uint64_t(n));
+       }},
+      {"wait", "wait SECONDS", "run frames until SECONDS unscaled seconds have passed", 1, 1,
+       [](DriverContext& ctx, const Words& w) {
+         double s = number(w[1], "SECONDS");
+         if (s < 0) throw ScriptError("wait needs SECONDS >= 0");
+         ctx.runFrames(uint64_t(std::ceil(s / ctx.engine.options().dt - 1e-6)));
+       }},
+      {"call", "call CLASS.METHOD [ARG]", "call a handler on the live component of CLASS, as a button bound to it would", 1, 2,
+       [](DriverContext& ctx, const Words& w) {
+         auto dot = w[1].text.find('.');
+         if (dot == std::string::npos) throw ScriptError("expected CLASS.METHOD");
+         const ClassInfo* cls = findClass(w[1].text.substr(0, dot));
+         if (!cls) throw ScriptError("no component class " + w[1].text.substr(0, dot));
+         std::string name = w[1].text.substr(dot + 1);
+         int m = cls->methodIndex(name);
+         if (m < 0) throw ScriptError(cls->name + " has no method " + name);
+         const MethodInfo& mi = cls->methods[size_t(m)];
+         Component* c = liveComponentOf(*cls);
+         if (!c) throw ScriptError("no live " + cls->name + " component");
+         CallArg arg;
+         arg.kind = mi.arg;
+         bool has = w.size() == 3;
+         switch (mi.arg) {
+           case ArgKind::None: if (has) throw ScriptError(name + " takes no argument"); break;
+           case ArgKind::Int: if (!has) throw ScriptError(name + " needs an integer"); arg.i = int32_t(integer(w[2], "ARG")); break;
+           case ArgKind::Bool:
+             if (!has || (w[2].text != "true" && w[2].text != "false")) throw ScriptError(name + " needs true or false");
+             arg.b = w[2].text == "true";
+             break;
+           case ArgKind::Float: if (!has) throw ScriptError(name + " needs a number"); arg.f = float(number(w[2], "ARG")); break;
+           case ArgKind::String: if (!has) throw ScriptError(name + " needs a text"); arg.s = w[2].text; break;
+           case ArgKind::Dynamic: throw ScriptError(name + " takes an event argument and cannot be called");
+         }
+         std::string where = cls->name + "." + name;
+         ctx.engine.runHandler(where.c_str(), [&] { mi.call(c, arg); });
+       }},
+      {"tap", "tap PATH", "press the button on the scene object at PATH", 1, 1,
+       [](DriverContext&, const Words& w) {
+         GameObject* o = objectAtPath(w[1].text);
+         if (!o) throw ScriptError("no scene object at \"" + w[1].text + "\"");
+         if (!o->activeInHierarchy()) throw ScriptError("\"" + w[1].text + "\" is not active");
+         Button* b = o->findComponent<Button>();
+         if (!b) throw ScriptError("\"" + w[1].text + "\" has no button");
+         if (!b->enabled()) throw ScriptError("the button at \"" + w[1].text + "\" is disabled");
+         b->press();
+       }},
+      {"set", "set CLASS.FIELD VALUE", "set a bool, int, float or string field", 2, 2,
+       [](DriverContext&, const Words& w) {
+         FieldRef r = resolveFieldRef(w[1].text);
+         if (r.index || !r.field->setText) throw ScriptError("field " + r.field->name + " cannot be set from a script");
+         std::string err = r.field->setText(r.component, w[2].text);
+         if (!err.empty()) throw ScriptError(r.field->name + ": " + err);
+       }},
+      {"pref", "pref KEY VALUE", "write a preference directly", 2, 2,
+       [](DriverContext&, const Words& w) {
+         long long v = integer(w[2], "VALUE");
+         if (v < INT32_MIN || v > INT32_MAX) throw ScriptError("a preference value is a 32-bit signed integer");
+         prefs::set(w[1].text, int32_t(v));
+       }},
+      {"network", "network on|off", "change network reachability", 1, 1,
+       [](DriverContext& ctx, const Words& w) {
+         if (w[1].text != "on" && w[1].text != "off") ctx.usageError();
+         ctx.engine.setNetwork(w[1].text == "on");
+       }},
+      {"timescale", "timescale X", "set the engine's time scale", 1, 1,
+       [](DriverContext& ctx, const Words& w) {
+         double x = number(w[1], "X");
+         if (x < 0) throw ScriptError("the time scale cannot be negative");
+         ctx.engine.setTimeScale(float(x));
+       }},
+      {"move", "move PATH X Y Z", "place a scene object at a world position", 4, 4,
+       [](DriverContext&, const Words& w) {
+         GameObject* o = objectAtPath(w[1].text);
+         if (!o) throw ScriptError("no scene object at \"" + w[1].text + "\"");
+         o->transform().setPosition({float(number(w[2], "X")), float(number(w[3], "Y")), float(number(w[4], "Z"))});
+       }},
+      {"turn", "turn PATH X Y Z", "set a scene object's Euler angles in degrees", 4, 4,
+       [](DriverContext&, const Words& w) {
+         GameObject* o = objectAtPath(w[1].text);
+         if (!o) throw ScriptError("no scene object at \"" + w[1].text + "\"");
+         o->transform().setEulerAngles({float(number(w[2], "X")), float(number(w[3], "Y")), float(number(w[4], "Z"))});
+       }},
+      {"mark", "mark", "move the trace cursor to the end of the trace", 0, 0,
+       [](DriverContext& ctx, const Words&) { ctx.engine.trace().cursor = ctx.engine.trace().lines().size(); }},
+      {"dump", "dump prefs|scene|trace", "print the stored preferences, the scene hierarchy or the trace", 1, 1,
+       [](DriverContext& ctx, const Words& w) {
+         Engine& e = ctx.engine;
+         if (w[1].text == "prefs") {
+           for (auto& [k, v] : e.prefs().sorted()) std::cout << k << " " << v << "\n";
+         } else if (w[1].text == "scene") {
+           std::cout << "scene " << e.activeScene() << "\n";
+           for (ObjectId r : e.roots())
+             if (GameObject* o = e.object(r)) dumpObject(*o, 1, std::cout);
+         } else if (w[1].text == "trace") {
+           for (auto& l : e.trace().lines()) std::cout << l.stamp << " " << l.text << "\n";
+         } else {
+           ctx.usageError();
+         }
+         std::cout.flush();
+       }},
+      {"expect pref", "expect pref KEY VALUE|absent", "the store holds VALUE for KEY", 2, 2,
+       [](DriverContext& ctx, const Words& w) {
+         const std::string& key = w[2].text;
+         std::string found = ctx.engine.prefs().has(key) ? std::to_string(ctx.engine.prefs().get(key, 0)) : "absent";
+         if (found != w[3].text) throw ExpectationFailed("pref " + key + " is " + found + ", expected " + w[3].text);
+       }},
+      {"expect scene", "expect scene NAME", "the active scene is NAME (letter case ignored)", 1, 1,
+       [](DriverContext& ctx, const Words& w) {
+         if (!iequals(ctx.engine.activeScene(), w[2].text))
+           throw ExpectationFailed("the active scene is \"" + ctx.engine.activeScene() + "\"");
+       }},
+      {"expect active", "expect active REF|PATH true|false", "the scene object at REF or PATH is active itself", 2, 2,
+       [](DriverContext&, const Words& w) {
+         if (w[3].text != "true" && w[3].text != "false") throw ScriptError("expected true or false");
+         GameObject* o = objectOfWord(w[2].text);
+         if (!o) throw ExpectationFailed(w[2].text + " refers to no live object");
+         bool want = w[3].text == "true";
+         if (o->activeSelf() != want) throw ExpectationFailed(o->path() + " is " + (o->activeSelf() ? "active" : "inactive"));
+       }},
+      {"expect field", "expect field REF VALUE", "the field prints as VALUE (~REGEX: matches it whole)", 2, 2,
+       [](DriverContext&, const Words& w) {
+         FieldRef r = resolveFieldRef(w[2].text);
+         std::string printed = printField(r);
+         const Word& want = w[3];
+         bool ok;
+         if (!want.text.empty() && want.text[0] == '~') ok = std::regex_match(printed, compile(want.text.substr(1)));
+         else ok = printed == want.text || (want.quoted && printed == quoteText(want.text)) || sameNumber(printed, want.text);
+         if (!ok) throw ExpectationFailed(w[2].text + " prints as " + printed + ", expected " + want.text);
+       }},
+      {"expect text", "expect text REF \"TEXT\"", "the text label at REF shows TEXT", 2, 2,
+       [](DriverContext&, const Words& w) {
+         Text* t = labelOfWord(w[2].text);
+         if (!t) throw ExpectationFailed(w[2].text + " has no text label");
+         if (t->text != w[3].text) throw ExpectationFailed(w[2].text + " shows " + quoteText(t->text) + ", expected " + quoteText(w[3].text));
+       }},
+      {"expect trace", "expect trace \"REGEX\"", "a trace line after the cursor matches; the cursor moves past it", 1, 1,
+       [](DriverContext& ctx, const Words& w) { expectTrace(ctx, w, true); }},
+      {"expect no-trace", "expect no-trace \"REGEX\"", "no trace line after the cursor matches", 1, 1,
+       [](DriverContext& ctx, const Words& w) { expectTrace(ctx, w, false); }},
+  };
 }
+
+std::vector<DriverCommandSpec>& commandTable() {
+  static std::vector<DriverCommandSpec> table = [] {
+    std::vector<DriverCommandSpec> t = builtinCommands();
+    for (auto list : {loadCommands, kitCommands, physicsCommands, gizmoCommands, serviceCommands})
+      for (DriverCommandSpec& c : list()) t.push_back(std::move(c));
+    return t;
+  }();
+  return table;
+}
+
+const DriverCommandSpec* findCommand(const std::string& name) {
+  for (const DriverCommandSpec& c : commandTable())
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// The kinds of a command that has them ("expect" -> pref, scene, ...), in table order.
+std::vector<std::string> kindsOf(const std::string& word) {
+  std::vector<std::string> kinds;
+  for (const DriverCommandSpec& c : commandTable())
+    if (c.name.size() > word.size() && c.name.compare(0, word.size(), word) == 0 && c.name[word.size()] == ' ')
+      kinds.push_back(c.name.substr(word.size() + 1));
+  return kinds;
+}
+
+void printHelpLine(const DriverCommandSpec& c) {
+  constexpr size_t kColumn = 38;  // the summaries line up after the usual usages
+  std::cout << c.usage << std::string(c.usage.size() + 2 < kColumn ? kColumn - c.usage.size() : 2, ' ') << c.summary << "\n";
+}
+
+void help(DriverContext&, const Words& w) {
+  std::string asked;
+  for (size_t i = 1; i < w.size(); ++i) asked += (i > 1 ? " " : "") + w[i].text;
+  bool any = false;
+  for (const DriverCommandSpec& c : commandTable()) {
+    // `help expect` lists every kind of expect; `help expect pref` just that one.
+    bool match = asked.empty() || c.name == asked || (c.name.size() > asked.size() && c.name.compare(0, asked.size(), asked) == 0 &&
+                                                      c.name[asked.size()] == ' ');
+    if (!match) continue;
+    printHelpLine(c);
+    any = true;
+  }
+  if (!any) throw ScriptError("help: no command \"" + asked + "\"; `help` lists them all");
+  std::cout.flush();
+}
+
+}  // namespace
+
+const std::vector<DriverCommandSpec>& driverCommands() { return commandTable(); }
+
+void registerDriverCommand(DriverCommandSpec spec) {
+  std::vector<DriverCommandSpec>& t = commandTable();
+  for (DriverCommandSpec& c : t)
+    if (c.name == spec.name) {
+      c = std::move(spec);
+      return;
+    }
+  t.push_back(std::move(spec));
+}
+
+void DriverContext::usageError() const { throw ScriptError("usage: " + (command ? command->usage : std::string("?"))); }
+
+void Driver::command(const std::vector<Word>& w) {
+  const std::string& word = w[0].text;
+  const DriverCommandSpec* c = w.size() > 1 ? findCommand(word + " " + w[1].text) : nullptr;
+  size_t nameWords = 2;
+  if (!c) {
+    c = findCommand(word);
+    nameWords = 1;
+  }
+  if (!c) {
+    std::vector<std::string> kinds = kindsOf(word);
+    if (kinds.empty()) throw ScriptError("unknown command \"" + word + "\"");
+    if (w.size() > 1) throw ScriptError("unknown " + (word == "expect" ? std::string("expectation") : word + " kind") + " " + w[1].text);
+    std::string all;
+    for (const std::string& k : kinds) all += (all.empty() ? "" : "|") + k;
+    throw ScriptError("usage: " + word + " " + all + " ...");
+  }
+  DriverContext ctx{*engine_, *this, c};
+  size_t args = w.size() - nameWords;
+  if (args < c->minArgs || args > c->maxArgs) ctx.usageError();
+  c->run(ctx, w);
+}
+
 }  // namespace vk

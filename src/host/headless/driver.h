@@ -1,7 +1,8 @@
 // The headless driver: runs a session script against the engine, one command at a time, writing
 // the trace. Commands, options, exit codes and trace lines are an outside interface (other
 // people's tests read them), so their spelling never changes; new commands may be added by the
-// engine's services with registerDriverCommand.
+// hosts with registerDriverCommand. Every command is a row of one table (name, usage, summary,
+// handler): the parser, its usage errors and the `help` command all read that table.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/game_names.h"
 #include "platform/engine/engine_core.h"
 
 namespace vk {
@@ -35,7 +37,8 @@ class ExpectationFailed : public std::runtime_error {  // exit 1
 
 struct DriverOptions {
   EngineOptions engine;
-  std::string startScene = "Boot";
+  GameNames names;         // the game's names, for the commands and hosts that reach into it
+  std::string startScene;  // empty: the game's boot scene
   std::string tracePath;  // empty or "-": standard output
   uint64_t maxFrames = 0;  // 0: no limit; else running past it is a script error (fuzzing)
   // Programs that drive the session themselves (autoplay) watch the trace here instead of
@@ -45,17 +48,39 @@ struct DriverOptions {
   bool quietTrace = false;
 };
 
-// What a command sees: the engine and the driver's ways of finding things.
+// What a command sees: the engine, the driver's ways of finding things, and its own table row.
 class Driver;
+struct DriverCommandSpec;
 struct DriverContext {
   Engine& engine;
   Driver& driver;
+  const DriverCommandSpec* command = nullptr;  // the row that matched the line
   // Runs frames as the driver does (starting the first scene when needed).
   void runFrames(uint64_t n);
   GameObject& objectAt(std::string_view path);  // throws ScriptError when there is none
+  // Throws the script error "usage: " + the command's usage, for arguments the table's word
+  // count lets through but the command cannot take (`network maybe`).
+  [[noreturn]] void usageError() const;
 };
-using DriverCommand = std::function<void(DriverContext&, const std::vector<Word>& args)>;
-void registerDriverCommand(const std::string& name, DriverCommand command);
+// The words are the whole line, the command's own words included.
+using DriverCommand = std::function<void(DriverContext&, const std::vector<Word>& words)>;
+
+// One row of the driver's command table: the parser finds a line's command here, checks its word
+// count against it (a usage error prints `usage`), and `help` prints `usage` and `summary`. A
+// command of several kinds has a row for each, named by two words ("expect pref"); `args` counts
+// the words after the name.
+struct DriverCommandSpec {
+  std::string name;     // "frames", "expect trace"
+  std::string usage;    // "frames N"
+  std::string summary;  // one line, for `help`
+  size_t minArgs = 0, maxArgs = 0;
+  DriverCommand run;
+};
+
+// The table: the built-in commands, then those the hosts add, in the order they were added. A row
+// added under a name that is already there replaces it.
+const std::vector<DriverCommandSpec>& driverCommands();
+void registerDriverCommand(DriverCommandSpec spec);
 
 // Resolves "CLASS.FIELD" or "CLASS.FIELD[INDEX]" to the live component and field.
 struct FieldRef {
@@ -77,6 +102,7 @@ class Driver {
   // Runs one script command line; throws ScriptError or ExpectationFailed as `run` would report.
   void execute(std::string_view line);
   Engine& engine() { return *engine_; }
+  const DriverOptions& options() const { return opts_; }
   void runFrames(uint64_t n);
 
  private:
@@ -92,11 +118,4 @@ class Driver {
 // Where the preferences and the analytics log live when --data-dir is not given.
 std::string defaultDataDir();
 
-}  // namespace vk
-
-namespace vk {
-// The window back-end installs itself here when it is linked in; `varnok` and `varnok play`
-// use it when a display is available. Arguments are the options after the command word.
-using WindowPlayer = std::function<int(DriverOptions& options, const std::vector<std::string>& args)>;
-WindowPlayer& windowPlayer();
 }  // namespace vk

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/headless/driver.h"
+#include "host/headless/command_lists.h"
 #include "platform/fps_kit/enemy_base.h"
 #include "platform/fps_kit/fps_player.h"
 
@@ -14,11 +14,21 @@ namespace vk {
 
 namespace {
 
-// The live level controller's `enemies` list, through the registry: the kit knows the field by
+// "CLASS.FIELD" of the live level controller's enemy list, as the game names it.
+std::string enemiesRef(DriverContext& ctx) {
+  const GameNames::Level& level = ctx.driver.options().names.level;
+  if (level.controller.empty() || level.enemies.empty())
+    throw ScriptError(ctx.command->name + ": the game names no level controller with a list of enemies");
+  return level.controller + "." + level.enemies;
+}
+
+// The live level controller's enemy list, through the registry: the host knows the field by
 // name only.
-std::vector<GameObject*> listedEnemies(Engine& e) {
-  FieldRef r = resolveFieldRef("GameManager.enemies");
-  if (!r.field->size || !r.field->objectAt) throw ScriptError("GameManager.enemies is not a list of objects");
+std::vector<GameObject*> listedEnemies(DriverContext& ctx) {
+  Engine& e = ctx.engine;
+  const std::string ref = enemiesRef(ctx);
+  FieldRef r = resolveFieldRef(ref);
+  if (!r.field->size || !r.field->objectAt) throw ScriptError(ref + " is not a list of objects");
   std::vector<GameObject*> out;
   size_t n = r.field->size(r.component);
   for (size_t i = 0; i < n; ++i) out.push_back(e.object(r.field->objectAt(r.component, i)));
@@ -34,18 +44,17 @@ struct EnemyTarget {
 };
 EnemyTarget targetOn(GameObject& o) { return {o.findComponent<Enemy>()}; }
 
-// The enemy of GameManager.enemies[INDEX]; script errors name what is wrong.
+// The enemy at INDEX of the level's list; script errors name what is wrong.
 EnemyTarget enemyAt(DriverContext& ctx, const std::vector<Word>& w, const char* cmd) {
-  if (w.size() != 2) throw ScriptError(std::string("usage: ") + cmd + " INDEX");
   char* end = nullptr;
   long i = std::strtol(w[1].text.c_str(), &end, 10);
   if (w[1].text.empty() || *end || i < 0)
     throw ScriptError(std::string(cmd) + " needs an enemy index >= 0, got \"" + w[1].text + "\"");
-  auto list = listedEnemies(ctx.engine);
+  auto list = listedEnemies(ctx);
   if (size_t(i) >= list.size())
-    throw ScriptError("enemy " + std::to_string(i) + " is beyond GameManager.enemies (" + std::to_string(list.size()) + " entries)");
+    throw ScriptError("enemy " + std::to_string(i) + " is beyond " + enemiesRef(ctx) + " (" + std::to_string(list.size()) + " entries)");
   GameObject* o = list[size_t(i)];
-  if (!o) throw ScriptError("GameManager.enemies[" + std::to_string(i) + "] refers to no object");
+  if (!o) throw ScriptError(enemiesRef(ctx) + "[" + std::to_string(i) + "] refers to no object");
   EnemyTarget enemy = targetOn(*o);
   if (!enemy.c) throw ScriptError(o->path() + " has no EnemyCharacter or Soldier");
   return enemy;
@@ -57,23 +66,21 @@ void kill(DriverContext& ctx, const std::vector<Word>& w) {
 }
 
 // Listed enemies first, in list order, then any other active enemy of the scene in load order.
-void killAll(DriverContext& ctx, const std::vector<Word>& w) {
-  if (w.size() != 1) throw ScriptError("usage: kill-all");
+void killAll(DriverContext& ctx, const std::vector<Word>&) {
   std::vector<ComponentId> targets;
   auto add = [&](GameObject* o) {
     if (!o || !o->activeInHierarchy()) return;
     if (Component* enemy = targetOn(*o).c)
       if (std::find(targets.begin(), targets.end(), enemy->id()) == targets.end()) targets.push_back(enemy->id());
   };
-  for (GameObject* o : listedEnemies(ctx.engine)) add(o);
+  for (GameObject* o : listedEnemies(ctx)) add(o);
   ctx.engine.forEachObject([&](GameObject& o) { add(&o); });
   for (ComponentId id : targets)
     if (Component* enemy = ctx.engine.component(id))
       ctx.engine.runHandler("kill-all", [&] { EnemyTarget{static_cast<Enemy*>(enemy)}.kill(); });
 }
 
-void die(DriverContext& ctx, const std::vector<Word>& w) {
-  if (w.size() != 1) throw ScriptError("usage: die");
+void die(DriverContext& ctx, const std::vector<Word>&) {
   FpsPlayer* p = FpsPlayer::instance.get();
   if (!p) throw ScriptError("die: there is no live player (FpsPlayer)");
   ctx.engine.runHandler("die", [&] { p->die(); });
@@ -119,13 +126,13 @@ void aim(DriverContext& ctx, const std::vector<Word>& w) {
   aimCamera(e);
 }
 
-const bool registered = [] {
-  registerDriverCommand("aim", aim);
-  registerDriverCommand("kill", kill);
-  registerDriverCommand("kill-all", killAll);
-  registerDriverCommand("die", die);
-  return true;
-}();
-
 }  // namespace
+
+std::vector<DriverCommandSpec> kitCommands() {
+  return {{"kill", "kill INDEX", "deal lethal damage to enemy INDEX of the level's enemy list", 1, 1, kill},
+          {"kill-all", "kill-all", "the same for every active enemy of the scene, in list order", 0, 0, killAll},
+          {"die", "die", "the player dies", 0, 0, die},
+          {"aim", "aim INDEX", "keep the player's camera on enemy INDEX while it lives", 1, 1, aim}};
+}
+
 }  // namespace vk

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "host/headless/driver.h"
+#include "host/headless/command_lists.h"
 #include "platform/physics/physics.h"
 
 namespace vk {
@@ -29,25 +29,28 @@ uint32_t maskWord(const Word& w) {
   return uint32_t(v);
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
-  registerDriverCommand("ray", [](DriverContext& ctx, const std::vector<Word>& w) {
-    if (w.size() != 8 && w.size() != 9) throw ScriptError("usage: ray X Y Z DX DY DZ LENGTH [MASK]");
-    Vec3 origin{numberWord(w[1], "X"), numberWord(w[2], "Y"), numberWord(w[3], "Z")};
-    Vec3 dir{numberWord(w[4], "DX"), numberWord(w[5], "DY"), numberWord(w[6], "DZ")};
-    float length = numberWord(w[7], "LENGTH");
-    uint32_t mask = w.size() == 9 ? maskWord(w[8]) : ~0u;
-    auto hit = raycast(origin, dir, length, mask);
-    if (!hit) return ctx.engine.traceLine("physics.ray", "none");
-    ctx.engine.traceLine("physics.ray", objectPathOf(hit->transform.object().id()) + " collider=" +
-                                            objectPathOf(hit->collider->object().id()) +
-                                            " distance=" + formatFloat(std::round(hit->distance * 1000) / 1000));
-  });
-  registerDriverCommand("contacts", [](DriverContext&, const std::vector<Word>& w) {
-    if (w.size() != 2 || (w[1].text != "on" && w[1].text != "off")) throw ScriptError("usage: contacts on|off");
-    setTraceContacts(w[1].text == "on");
-  });
-  return true;
-}();
+void ray(DriverContext& ctx, const std::vector<Word>& w) {
+  Vec3 origin{numberWord(w[1], "X"), numberWord(w[2], "Y"), numberWord(w[3], "Z")};
+  Vec3 dir{numberWord(w[4], "DX"), numberWord(w[5], "DY"), numberWord(w[6], "DZ")};
+  float length = numberWord(w[7], "LENGTH");
+  uint32_t mask = w.size() == 9 ? maskWord(w[8]) : ~0u;
+  auto hit = raycast(origin, dir, length, mask);
+  if (!hit) return ctx.engine.traceLine("physics.ray", "none");
+  ctx.engine.traceLine("physics.ray", objectPathOf(hit->transform.object().id()) + " collider=" +
+                                        objectPathOf(hit->collider->object().id()) +
+                                        " distance=" + formatFloat(std::round(hit->distance * 1000) / 1000));
+}
+
+void contacts(DriverContext& ctx, const std::vector<Word>& w) {
+  if (w[1].text != "on" && w[1].text != "off") ctx.usageError();
+  setTraceContacts(w[1].text == "on");
+}
 
 }  // namespace
+
+std::vector<DriverCommandSpec> physicsCommands() {
+  return {{"ray", "ray X Y Z DX DY DZ LENGTH [MASK]", "cast a ray as game code does and trace what it hits", 7, 8, ray},
+          {"contacts", "contacts on|off", "trace every contact start and end from now on", 1, 1, contacts}};
+}
+
 }  // namespace vk

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/driver.h"
+#include "host/headless/command_lists.h"
 #include "platform/ads/ad_service.h"
 #include "platform/android/bridge.h"
 
@@ -15,23 +15,24 @@ namespace {
 
 // The words are the whole line, "ad" included.
 void adCommand(DriverContext& ctx, const std::vector<Word>& w) {
-  if (w.size() < 3 || w.size() > 4) throw ScriptError("usage: ad KIND EVENT [TEXT]");
   AdNetwork* net = ctx.engine.service<AdNetwork>();
   if (!net) throw ScriptError("ad: this engine has no ad network");
   const std::string error = net->report(w[1].text, w[2].text, w.size() == 4 ? w[3].text : "");
   if (!error.empty()) throw ScriptError(error);
 }
 
-const bool kRegistered = [] {
-  registerDriverCommand("ad", adCommand);
-  registerDriverCommand("android", [](DriverContext& ctx, const std::vector<Word>& w) {
-    if (w.size() != 2 || (w[1].text != "on" && w[1].text != "off")) throw ScriptError("usage: android on|off");
-    android::Bridge* bridge = ctx.engine.service<android::Bridge>();
-    if (!bridge) throw ScriptError("android: this engine has no Android bridge");
-    bridge->setAvailable(w[1].text == "on");
-  });
-  return true;
-}();
+void androidCommand(DriverContext& ctx, const std::vector<Word>& w) {
+  if (w[1].text != "on" && w[1].text != "off") ctx.usageError();
+  android::Bridge* bridge = ctx.engine.service<android::Bridge>();
+  if (!bridge) throw ScriptError("android: this engine has no Android bridge");
+  bridge->setAvailable(w[1].text == "on");
+}
 
 }  // namespace
+
+std::vector<DriverCommandSpec> serviceCommands() {
+  return {{"ad", "ad KIND EVENT [TEXT]", "make the simulated ad network report EVENT for the newest advert of KIND", 2, 3, adCommand},
+          {"android", "android on|off", "make the Android bridge available or unavailable from now on", 1, 1, androidCommand}};
+}
+
 }  // namespace vk

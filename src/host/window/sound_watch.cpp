@@ -9,34 +9,6 @@
 namespace vk {
 namespace {
 
-enum class Change { Rises, Falls, BecomesTrue, ObjectShown, EmptiesOrRefills };
-
-// What a change sounds.
-enum class Act { PlayerGun, Reload, FoeShot, FoeHit, FoeDeath, PlayerHurt, Plain };
-
-struct Rule {
-  const char* cls;
-  const char* field;
-  Change change;
-  Act act;
-  Sound sound = Sound::Hit;  // for Plain
-};
-
-constexpr Rule kRules[] = {
-    {"Weapon", "shotsFired", Change::Rises, Act::PlayerGun},
-    {"Weapon", "ammo", Change::EmptiesOrRefills, Act::Reload},
-    {"EnemyCharacter", "shotsFired", Change::Rises, Act::FoeShot},
-    {"SoldierGun", "shotsFired", Change::Rises, Act::FoeShot},
-    {"EnemyCharacter", "hitPoints", Change::Falls, Act::FoeHit},
-    {"Soldier", "hitPoints", Change::Falls, Act::FoeHit},
-    {"EnemyCharacter", "dead", Change::BecomesTrue, Act::FoeDeath},
-    {"Soldier", "dead", Change::BecomesTrue, Act::FoeDeath},
-    {"FpsPlayer", "hitPoints", Change::Falls, Act::PlayerHurt},
-    {"FpsPlayer", "deathSound", Change::ObjectShown, Act::Plain, Sound::PlayerDeath},
-    {"GameManager", "completeSound", Change::ObjectShown, Act::Plain, Sound::Complete},
-    {"GameManager", "levelFailMenu", Change::ObjectShown, Act::Plain, Sound::Fail},
-};
-
 // Enemies' shots are heard from the enemy: a mid-weight gun, so the player's own stays apart.
 constexpr Sound kFoeGun = Sound::GunCarbine;
 
@@ -75,6 +47,29 @@ void playFrom(SoundOut& out, Sound s, const Component& c, float gain) {
 
 }  // namespace
 
+SoundWatch::SoundWatch(const GameNames& names)
+    : rules_{
+          {"Weapon", "shotsFired", Change::Rises, Act::PlayerGun},
+          {"Weapon", "ammo", Change::EmptiesOrRefills, Act::Reload},
+          {"EnemyCharacter", "shotsFired", Change::Rises, Act::FoeShot},
+          {"SoldierGun", "shotsFired", Change::Rises, Act::FoeShot},
+          {"EnemyCharacter", "hitPoints", Change::Falls, Act::FoeHit},
+          {"Soldier", "hitPoints", Change::Falls, Act::FoeHit},
+          {"EnemyCharacter", "dead", Change::BecomesTrue, Act::FoeDeath},
+          {"Soldier", "dead", Change::BecomesTrue, Act::FoeDeath},
+          {"FpsPlayer", "hitPoints", Change::Falls, Act::PlayerHurt},
+          {"FpsPlayer", "deathSound", Change::ObjectShown, Act::Plain, Sound::PlayerDeath},
+      },
+      controller_(names.level.controller),
+      pausePanel_(names.level.pausePanel),
+      menuScene_(names.scenes.menu) {
+  if (controller_.empty()) return;
+  if (!names.level.completeSound.empty())
+    rules_.push_back({controller_, names.level.completeSound, Change::ObjectShown, Act::Plain, Sound::Complete});
+  if (!names.level.failPanel.empty())
+    rules_.push_back({controller_, names.level.failPanel, Change::ObjectShown, Act::Plain, Sound::Fail});
+}
+
 Sound SoundWatch::gunSound(int slot) {
   // The menu's guns by their handling: a pistol, a quick SMG, the carbine, a pump shotgun, the
   // fast belt-fed one and the slow long-range rifle.
@@ -108,8 +103,8 @@ void SoundWatch::cue(SoundCue c, float gain, SoundOut& out) const {
 
 void SoundWatch::update(Engine& engine, SoundOut& out) {
   // What goes on this frame.
-  Component* gm = live("GameManager");
-  GameObject* pausePanel = objectOf(engine, gm, "GameManager", "pauseMenu");
+  Component* gm = controller_.empty() ? nullptr : live(controller_.c_str());
+  GameObject* pausePanel = objectOf(engine, gm, controller_.c_str(), pausePanel_.c_str());
   float scale = engine.timeScale();
   bool paused = !(scale > 0) || (pausePanel && pausePanel->activeInHierarchy());
   out.setMasterVolume(engine.volume());
@@ -119,7 +114,7 @@ void SoundWatch::update(Engine& engine, SoundOut& out) {
   bool alive = player && fieldText(player, "FpsPlayer", "dead") != "true";
   double hp = number(fieldText(player, "FpsPlayer", "hitPoints"));
   double maxHp = number(fieldText(player, "FpsPlayer", "maxHitPoints"));
-  out.setLoop(Sound::Music, engine.activeScene() == kMenuScene);
+  out.setLoop(Sound::Music, !menuScene_.empty() && engine.activeScene() == menuScene_);
   out.setLoop(Sound::Ambient, player != nullptr);
   out.setLoop(Sound::Heartbeat, alive && hp > 0 && maxHp > 0 && hp < kLowHealth * maxHp);
   out.setLoop(Sound::SlowMotion, scale > 0 && scale < 0.999f);
@@ -133,8 +128,8 @@ void SoundWatch::update(Engine& engine, SoundOut& out) {
       Component* c = engine.component(id);
       if (!c) continue;
       const ClassInfo& cls = classOf(id);
-      for (int r = 0; r < int(std::size(kRules)); ++r) {
-        const Rule& rule = kRules[r];
+      for (int r = 0; r < int(rules_.size()); ++r) {
+        const Rule& rule = rules_[r];
         if (cls.name != rule.cls) continue;
         const FieldInfo* f = cls.field(rule.field);
         if (!f) continue;
@@ -161,7 +156,7 @@ void SoundWatch::update(Engine& engine, SoundOut& out) {
           case Act::PlayerGun: out.play(gun_, 1); break;
           case Act::Reload:
             // A one-round weapon (grenade, knife) has no magazine to change.
-            if (number(fieldText(c, rule.cls, "magazine")) > 1) out.play(b == 0 ? Sound::ReloadOut : Sound::ReloadIn, 1);
+            if (number(fieldText(c, rule.cls.c_str(), "magazine")) > 1) out.play(b == 0 ? Sound::ReloadOut : Sound::ReloadIn, 1);
             break;
           case Act::FoeShot: playFrom(out, kFoeGun, *c, 1); break;
           case Act::FoeHit: out.play(Sound::Hit, 1); break;

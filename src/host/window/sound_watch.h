@@ -21,6 +21,9 @@
 #include <map>
 #include <string>
 
+#include <vector>
+
+#include "host/game_names.h"
 #include "host/window/audio.h"
 #include "platform/engine/engine_core.h"
 #include "platform/media/sound.h"
@@ -31,7 +34,10 @@ class SoundWatch {
  public:
   static constexpr float kStride = 1.6f;         // metres of ground between two footsteps
   static constexpr float kLowHealth = 0.3f;      // share of the hit points that starts the heartbeat
-  static constexpr const char* kMenuScene = "MainMenu";
+
+  // The kits' rules always; the game's controller, panels and menu scene by the names the app
+  // hands over (none: those sounds stay silent).
+  explicit SoundWatch(const GameNames& names = {});
 
   // Once a frame, after the game's updates (the draw phase).
   void update(Engine& engine, SoundOut& out);
@@ -43,7 +49,19 @@ class SoundWatch {
   static Sound gunSound(int slot);
 
  private:
+  enum class Change { Rises, Falls, BecomesTrue, ObjectShown, EmptiesOrRefills };
+  enum class Act { PlayerGun, Reload, FoeShot, FoeHit, FoeDeath, PlayerHurt, Plain };  // what a change sounds
+  struct Rule {
+    std::string cls, field;
+    Change change;
+    Act act;
+    Sound sound = Sound::Hit;  // for Plain
+  };
+
   void steps(Engine& engine, SoundOut& out, bool paused);
+
+  std::vector<Rule> rules_;
+  std::string controller_, pausePanel_, menuScene_;        // the game's, as handed over
 
   std::map<std::pair<uint64_t, int>, std::string> last_;  // (component, rule) -> value seen
   Sound gun_ = Sound::GunPistol;                           // the current gun's shot

@@ -10,9 +10,10 @@
 // `screenshot FILE` saves it; that is how CI checks real frames under Xvfb.
 //
 // Player controls outside the game's own buttons: mouse look (relative mode) while the main
-// camera belongs to the object "FPS Player"; movement keys, jump, fire (left button or key),
+// camera belongs to the game's player object (GameNames::player); movement keys, jump, fire (left button or key),
 // the pause key (the gameplay controller's pause, or its resume while the pause panel shows),
-// the slow-motion key, the debug-drawing key, a screenshot key and full screen.
+// the slow-motion key, the debug-drawing key, a screenshot key and full screen. The parts are
+// listed in session.h.
 #pragma once
 
 #include <string>
@@ -22,7 +23,16 @@
 
 namespace vk {
 
-// The function installed as windowPlayer(); returns the process exit status.
+// Plays in a window, or runs `--script FILE` in one; ARGS are the window's own options (the
+// driver's are in OPTIONS already). Returns the process exit status.
 int playInWindow(DriverOptions& options, const std::vector<std::string>& args);
+
+// Adds the window's driver commands (screenshot, expect-pixel, press, click, expect-sky,
+// expect-drawn) to the driver's table. The app calls it once at start, before any session, so
+// that headless runs list them too and refuse them by name.
+void registerWindowCommands();
+
+// The window's own options, as `varnok play --help` lists them (from the settings table).
+std::string windowOptionsHelp();
 
 }  // namespace vk

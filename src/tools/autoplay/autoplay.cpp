@@ -1,5 +1,6 @@
 #include "tools/autoplay/autoplay.h"
 
+#include <algorithm>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -64,11 +65,12 @@ void play(Session& s) {
   // Reserved up front, so that the figures measure the game's memory and not their own growth.
   sum.rssKbAtLevel.reserve(size_t(o.levels) + 8);
   sum.heapBytesAtLevel.reserve(size_t(o.levels) + 8);
-  Ledger ledger(o.dt, gunPrices());
+  Ledger ledger(o.dt, o.names);
   AdResponder responder(o.seed);
   bool manual = o.adsMode == "manual";
   Engine* engine = nullptr;
   DriverOptions d;
+  d.names = o.names;
   d.engine.sceneDirs = o.sceneDirs;
   d.engine.seed = o.seed;
   d.engine.adsMode = o.adsMode;
@@ -85,7 +87,7 @@ void play(Session& s) {
     Engine& e = driver.engine();
     engine = &e;
     ledger.start(e.prefs());
-    Bot bot(driver, ledger, o.seed);
+    Bot bot(driver, ledger, o.seed, o.names);
     std::mt19937_64 flaps(o.seed ^ 0xda942042e4dd58b5ull);
     auto flapDraw = [&] { return double(flaps() >> 11) * 0x1.0p-53; };
     double nextFlap = o.networkFlaps ? 5 + 30 * flapDraw() : -1, flapEnds = -1;
@@ -223,13 +225,14 @@ void printSummary(const AutoplayOptions& o, const AutoplaySummary& s, std::ostre
   for (size_t r = 0; r < size_t(Reward::Count); ++r)
     row(std::string("rewards paid: ") + rewardName(Reward(r)),
         std::to_string(t.rewardsPaid[r]) + " of " + std::to_string(t.rewardsAsked[r]));
-  for (const char* word : {"LevelStart", "LevelComplete", "LevelFail", "LevelSkip", "2xreward"}) {
+  const GameNames::Analytics& ev = o.names.analytics;
+  const std::string known[] = {ev.levelStart, ev.levelComplete, ev.levelFail, ev.levelSkip, ev.doubleCoins};
+  for (const std::string& word : known) {
     auto it = t.analytics.find(word);
-    row(std::string("analytics: ") + word, std::to_string(it == t.analytics.end() ? 0 : it->second));
+    row("analytics: " + word, std::to_string(it == t.analytics.end() ? 0 : it->second));
   }
   for (auto& [word, n] : t.analytics)  // any other word the game sent
-    if (word != "LevelStart" && word != "LevelComplete" && word != "LevelFail" && word != "LevelSkip" && word != "2xreward")
-      row("analytics: " + word, std::to_string(n));
+    if (std::find(std::begin(known), std::end(known), word) == std::end(known)) row("analytics: " + word, std::to_string(n));
   if (o.adsMode == "manual") row("stale ad answers", std::to_string(s.staleAdEvents));
   if (o.networkFlaps) row("network losses", std::to_string(s.networkFlaps));
   row("steps", std::to_string(s.steps));

@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "host/game_names.h"
 #include "tools/autoplay/ledger.h"
 
 namespace vk {
 
 struct AutoplayOptions {
+  GameNames names;          // the game the bot plays: its scenes, screens, keys and events
   int levels = 3;           // levels played to their end (completed or failed)
   uint64_t seed = 1;        // the engine's and the bot's random generators
   std::string adsMode = "auto";  // auto | none | manual (the bot answers as the ad network)
@@ -56,11 +58,5 @@ struct AutoplayResult {
 
 AutoplayResult runAutoplay(const AutoplayOptions& options);
 void printSummary(const AutoplayOptions& options, const AutoplaySummary& s, std::ostream& out);
-
-// The menu's gun prices, by gun index (the ledger checks purchases against them).
-inline const std::vector<int32_t>& gunPrices() {
-  static const std::vector<int32_t> p = {0, 2000, 3000, 4000, 5000, 6000};
-  return p;
-}
 
 }  // namespace vk

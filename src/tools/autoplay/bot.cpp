@@ -12,32 +12,6 @@ namespace vk {
 
 namespace {
 
-// Scene paths of what the bot presses and reads. They are the scenes' own names, as a tester
-// writing a driver script would spell them.
-namespace menu {
-constexpr const char* kMain = "Canvas/MainMenu/MainPanel";
-constexpr const char* kTrain = "Canvas/MainMenu/TrainPanel";
-constexpr const char* kLevels = "Canvas/MainMenu/LevelPanel";
-constexpr const char* kStore = "Canvas/MainMenu/StorePanel";
-constexpr const char* kLoading = "Canvas/LoadingPanel";
-constexpr const char* kSettings = "Canvas/SettingsPanel";
-constexpr const char* kQuit = "Canvas/QuitPanel";
-constexpr const char* kCoins = "Canvas/MainMenu/CoinBar/Coins";
-constexpr int kGuns = 6;
-constexpr int kButtonsPerPage = 6;
-}  // namespace menu
-
-namespace play {
-constexpr const char* kComplete = "Panels/Level Complete Panel";
-constexpr const char* kFail = "Panels/Level Fail Panel";
-constexpr const char* kPause = "Panels/Pause Panel";
-constexpr const char* kLoading = "Panels/Loading Panel";
-constexpr const char* kPauseButton = "UI Canvas/Pause Button";
-constexpr const char* kCamera = "FPS Player/FPS Camera";
-constexpr const char* kDeathSound = "FPS Player/Death Sound";
-constexpr int kEnemies = 5;
-}  // namespace play
-
 std::string cat(std::string_view a, std::string_view b) { return std::string(a) + "/" + std::string(b); }
 
 int toInt(const std::string& s) {
@@ -62,8 +36,8 @@ bool fullScreenAdUp() {
 
 }  // namespace
 
-Bot::Bot(Driver& driver, Ledger& ledger, uint64_t seed)
-    : driver_(driver), ledger_(ledger), rng_(seed ^ 0x9e3779b97f4a7c15ull) {}
+Bot::Bot(Driver& driver, Ledger& ledger, uint64_t seed, const GameNames& names)
+    : driver_(driver), ledger_(ledger), names_(names), rng_(seed ^ 0x9e3779b97f4a7c15ull) {}
 
 bool Bot::shown(std::string_view path) const {
   GameObject* o = objectAtPath(path);
@@ -107,18 +81,18 @@ void Bot::step(bool finishing) {
     adWasUp_ = false;
     return idle(30);
   }
-  if (scene_ == "MainMenu") return menu(finishing);
-  if (scene_ == "GamePlay") return gameplay(finishing);
+  if (scene_ == names_.scenes.menu) return menu(finishing);
+  if (scene_ == names_.scenes.gameplay) return gameplay(finishing);
   boot();
 }
 
 void Bot::newScene() {
   playerInput() = {};
   inGunPanel_ = inLevelPanel_ = false;
-  if (scene_ == "MainMenu") {
+  if (scene_ == names_.scenes.menu) {
     extras_ = below(3);
     gunBackTaken_ = levelBackTaken_ = false;
-  } else if (scene_ == "GamePlay") {
+  } else if (scene_ == names_.scenes.gameplay) {
     doubles_ = 0;
     doublesWanted_ = chance(0.3) ? (chance(0.15) ? 2 : 1) : 0;
     skipTried_ = panelSeen_ = false;
@@ -134,56 +108,56 @@ void Bot::boot() { idle(30); }
 // ---------------------------------------------------------------- menu
 
 void Bot::menu(bool finishing) {
-  if (shown(menu::kLoading)) return idle(30);
-  if (shown(menu::kQuit)) return tap(cat(menu::kQuit, finishing ? "Yes" : "No"));
-  if (shown(menu::kSettings)) {
+  if (shown(names_.menuScreens.loading)) return idle(30);
+  if (shown(names_.menuScreens.quit)) return tap(cat(names_.menuScreens.quit, finishing ? "Yes" : "No"));
+  if (shown(names_.menuScreens.settings)) {
     if (!settingsToggled_ && chance(0.4)) {
       settingsToggled_ = true;
       // Whichever of the two sound buttons shows.
-      return tap(cat(menu::kSettings, shown(cat(menu::kSettings, "Mute")) ? "Mute" : "Sound"));
+      return tap(cat(names_.menuScreens.settings, shown(cat(names_.menuScreens.settings, "Mute")) ? "Mute" : "Sound"));
     }
     if (!privacyTapped_ && chance(0.2)) {
       privacyTapped_ = true;
-      return tap(cat(menu::kSettings, "Privacy"));
+      return tap(cat(names_.menuScreens.settings, "Privacy"));
     }
-    return tap(cat(menu::kSettings, "Close"));
+    return tap(cat(names_.menuScreens.settings, "Close"));
   }
-  if (shown(menu::kStore)) {
+  if (shown(names_.menuScreens.store)) {
     if (storeOffers_ > 0 && !finishing) {
       --storeOffers_;
       int offer = 1 + below(3);
       ledger_.askedFor(offer == 1 ? Reward::FreeCoins : offer == 2 ? Reward::TwoGuns : Reward::AllGuns);
-      tap(cat(menu::kStore, "Offer" + std::to_string(offer)));
+      tap(cat(names_.menuScreens.store, "Offer" + std::to_string(offer)));
       return idle(6);
     }
-    return tap(cat(menu::kStore, "Close"));
+    return tap(cat(names_.menuScreens.store, "Close"));
   }
-  bool inTrain = shown(menu::kTrain), inLevels = shown(menu::kLevels);
+  bool inTrain = shown(names_.menuScreens.train), inLevels = shown(names_.menuScreens.levels);
   if (!inTrain) inGunPanel_ = false;
   if (!inLevels) inLevelPanel_ = false;
   if (inTrain) return gunPanel();
   if (inLevels) return levelPanel();
-  if (!shown(menu::kMain)) return idle(6);
-  if (finishing) return tap(cat(menu::kMain, "Quit"));
+  if (!shown(names_.menuScreens.main)) return idle(6);
+  if (finishing) return tap(cat(names_.menuScreens.main, "Quit"));
   if (extras_ > 0) {
     --extras_;
     switch (below(7)) {
       case 0:
       case 1:
         storeOffers_ = 1 + below(2);
-        return tap(cat(menu::kMain, "Store"));
+        return tap(cat(names_.menuScreens.main, "Store"));
       case 2:
         ledger_.askedFor(Reward::FreeCoins);
-        return tap(cat(menu::kMain, "FreeCoins"));
+        return tap(cat(names_.menuScreens.main, "FreeCoins"));
       case 3:
         settingsToggled_ = privacyTapped_ = false;
-        return tap(cat(menu::kMain, "Settings"));
-      case 4: return tap(cat(menu::kMain, "Quit"));
-      case 5: return tap(cat(menu::kMain, chance(0.5) ? "Rate" : "MoreGames"));
-      default: return tap(cat(menu::kMain, "Share"));
+        return tap(cat(names_.menuScreens.main, "Settings"));
+      case 4: return tap(cat(names_.menuScreens.main, "Quit"));
+      case 5: return tap(cat(names_.menuScreens.main, chance(0.5) ? "Rate" : "MoreGames"));
+      default: return tap(cat(names_.menuScreens.main, "Share"));
     }
   }
-  tap(cat(menu::kMain, "Play"));
+  tap(cat(names_.menuScreens.main, "Play"));
 }
 
 // Pages once round the guns, buying what the coins allow (and now and then asking an advert for
@@ -191,7 +165,7 @@ void Bot::menu(bool finishing) {
 void Bot::gunPanel() {
   if (!inGunPanel_) {
     inGunPanel_ = true;
-    gunScan_ = menu::kGuns;
+    gunScan_ = names_.menuScreens.guns;
     bestGun_ = 0;
     gunSteps_ = 0;
     gunAdTried_ = false;
@@ -199,24 +173,24 @@ void Bot::gunPanel() {
     randomGun_ = -1;
     if (!gunBackTaken_ && chance(0.05)) {
       gunBackTaken_ = true;
-      return tap(cat(menu::kTrain, "Back"));
+      return tap(cat(names_.menuScreens.train, "Back"));
     }
   }
   ++gunSteps_;
   int gun = -1;
-  for (int i = 0; i < menu::kGuns; ++i)
-    if (shown(cat(menu::kTrain, "Specs/Spec" + std::to_string(i + 1)))) gun = i;
-  bool owned = shown(cat(menu::kTrain, "Select"));
-  if (!owned && shown(cat(menu::kTrain, "Purchase"))) {
-    int coins = toInt(label(menu::kCoins)), price = toInt(label(cat(menu::kTrain, "Price")));
-    if (price >= 0 && coins >= price) return tap(cat(menu::kTrain, "Purchase"));
-    if (!gunAdTried_ && shown(cat(menu::kTrain, "PurchaseAd")) && chance(0.15)) {
+  for (int i = 0; i < names_.menuScreens.guns; ++i)
+    if (shown(cat(names_.menuScreens.train, "Specs/Spec" + std::to_string(i + 1)))) gun = i;
+  bool owned = shown(cat(names_.menuScreens.train, "Select"));
+  if (!owned && shown(cat(names_.menuScreens.train, "Purchase"))) {
+    int coins = toInt(label(names_.menuScreens.coins)), price = toInt(label(cat(names_.menuScreens.train, "Price")));
+    if (price >= 0 && coins >= price) return tap(cat(names_.menuScreens.train, "Purchase"));
+    if (!gunAdTried_ && shown(cat(names_.menuScreens.train, "PurchaseAd")) && chance(0.15)) {
       gunAdTried_ = true;
       ledger_.askedFor(Reward::ShownGun);
-      tap(cat(menu::kTrain, "PurchaseAd"));
+      tap(cat(names_.menuScreens.train, "PurchaseAd"));
       return idle(6);
     }
-    if (chance(0.03)) return tap(cat(menu::kTrain, "Purchase"));  // and see the notice
+    if (chance(0.03)) return tap(cat(names_.menuScreens.train, "Purchase"));  // and see the notice
   }
   if (owned && gun >= 0) {
     bestGun_ = std::max(bestGun_, gun);
@@ -224,11 +198,11 @@ void Bot::gunPanel() {
   }
   if (gunScan_ > 0) {
     --gunScan_;
-    return tap(cat(menu::kTrain, chance(0.85) ? "Next" : "Previous"));
+    return tap(cat(names_.menuScreens.train, chance(0.85) ? "Next" : "Previous"));
   }
   int want = pickRandomGun_ && randomGun_ >= 0 ? randomGun_ : bestGun_;
-  if (owned && (gun == want || gunSteps_ > 4 * menu::kGuns)) return tap(cat(menu::kTrain, "Select"));
-  tap(cat(menu::kTrain, "Next"));
+  if (owned && (gun == want || gunSteps_ > 4 * names_.menuScreens.guns)) return tap(cat(names_.menuScreens.train, "Select"));
+  tap(cat(names_.menuScreens.train, "Next"));
 }
 
 // Finds the next open level: the highest button whose lock is not shown, paging forward while a
@@ -240,14 +214,14 @@ void Bot::levelPanel() {
     levelSteps_ = 0;
     if (!levelBackTaken_ && chance(0.03)) {
       levelBackTaken_ = true;
-      return tap(cat(menu::kLevels, "Back"));
+      return tap(cat(names_.menuScreens.levels, "Back"));
     }
   }
   ++levelSteps_;
   int first = -1, last = -1, highestOpen = -1, highestOpenButton = -1;
   std::vector<int> open;
-  for (int i = 0; i < menu::kButtonsPerPage; ++i) {
-    std::string button = cat(menu::kLevels, "Levels/Level" + std::to_string(i + 1));
+  for (int i = 0; i < names_.menuScreens.levelButtonsPerPage; ++i) {
+    std::string button = cat(names_.menuScreens.levels, "Levels/Level" + std::to_string(i + 1));
     int n = toInt(label(cat(button, "Label")));
     if (i == 0) first = n;
     last = n;
@@ -258,34 +232,34 @@ void Bot::levelPanel() {
     }
   }
   auto press = [&](int i) {
-    tap(cat(menu::kLevels, "Levels/Level" + std::to_string(i + 1)));
+    tap(cat(names_.menuScreens.levels, "Levels/Level" + std::to_string(i + 1)));
   };
   if (levelTarget_ == 0) {
-    if (highestOpen == last && shown(cat(menu::kLevels, "NextPage"))) return tap(cat(menu::kLevels, "NextPage"));
-    if (highestOpen < 0 && shown(cat(menu::kLevels, "PreviousPage"))) {
+    if (highestOpen == last && shown(cat(names_.menuScreens.levels, "NextPage"))) return tap(cat(names_.menuScreens.levels, "NextPage"));
+    if (highestOpen < 0 && shown(cat(names_.menuScreens.levels, "PreviousPage"))) {
       levelTarget_ = first - 1;
-      return tap(cat(menu::kLevels, "PreviousPage"));
+      return tap(cat(names_.menuScreens.levels, "PreviousPage"));
     }
     levelTarget_ = highestOpen;
   }
   if (levelTarget_ >= first && levelTarget_ <= last) {
     if (!open.empty() && open.size() > 1 && chance(0.1)) return press(open[size_t(below(int(open.size())))]);
     int i = levelTarget_ - first;
-    if (i == highestOpenButton || !shown(cat(menu::kLevels, "Levels/Level" + std::to_string(i + 1) + "/Lock")))
+    if (i == highestOpenButton || !shown(cat(names_.menuScreens.levels, "Levels/Level" + std::to_string(i + 1) + "/Lock")))
       return press(i);
   }
-  if (levelTarget_ < first && shown(cat(menu::kLevels, "PreviousPage"))) return tap(cat(menu::kLevels, "PreviousPage"));
-  if (levelTarget_ > last) return tap(cat(menu::kLevels, "NextPage"));
+  if (levelTarget_ < first && shown(cat(names_.menuScreens.levels, "PreviousPage"))) return tap(cat(names_.menuScreens.levels, "PreviousPage"));
+  if (levelTarget_ > last) return tap(cat(names_.menuScreens.levels, "NextPage"));
   // The target is locked after all (the page was read before a change): take the highest open.
   if (highestOpenButton >= 0) return press(highestOpenButton);
-  tap(cat(menu::kLevels, "PreviousPage"));
+  tap(cat(names_.menuScreens.levels, "PreviousPage"));
 }
 
 // ---------------------------------------------------------------- gameplay
 
 void Bot::gameplay(bool finishing) {
-  if (shown(play::kLoading)) return idle(30);
-  if (shown(play::kComplete)) {
+  if (shown(names_.playScreens.loading)) return idle(30);
+  if (shown(names_.playScreens.complete)) {
     playerInput() = {};
     if (!panelSeen_) {
       panelSeen_ = true;  // the panel has just come up: look at it first
@@ -294,46 +268,46 @@ void Bot::gameplay(bool finishing) {
     if (!finishing && doubles_ < doublesWanted_) {
       ++doubles_;
       ledger_.askedFor(Reward::DoubleCoins);
-      tap(cat(play::kComplete, "Double Coins"));
+      tap(cat(names_.playScreens.complete, "Double Coins"));
       return idle(6);
     }
     double r = uniform();
-    if (finishing || r > 0.8) return tap(cat(play::kComplete, "Home"));
+    if (finishing || r > 0.8) return tap(cat(names_.playScreens.complete, "Home"));
     if (r < 0.65) {
       ledger_.tappedNext();
-      return tap(cat(play::kComplete, "Next"));
+      return tap(cat(names_.playScreens.complete, "Next"));
     }
-    return tap(cat(play::kComplete, "Restart"));
+    return tap(cat(names_.playScreens.complete, "Restart"));
   }
-  if (shown(play::kFail)) {
+  if (shown(names_.playScreens.fail)) {
     playerInput() = {};
     if (!panelSeen_) {
       panelSeen_ = true;  // the panel has just come up: look at it first
       return idle(20);
     }
-    if (finishing) return tap(cat(play::kFail, "Home"));
+    if (finishing) return tap(cat(names_.playScreens.fail, "Home"));
     if (!skipTried_ && chance(0.45)) {
       skipTried_ = true;
       ledger_.askedFor(Reward::SkipLevel);
-      tap(cat(play::kFail, "Skip Level"));
+      tap(cat(names_.playScreens.fail, "Skip Level"));
       return idle(6);
     }
-    return tap(cat(play::kFail, chance(0.6) ? "Restart" : "Home"));
+    return tap(cat(names_.playScreens.fail, chance(0.6) ? "Restart" : "Home"));
   }
-  if (shown(play::kPause)) {
+  if (shown(names_.playScreens.pause)) {
     playerInput() = {};
     double r = uniform();
-    if (finishing) return tap(cat(play::kPause, "Home"));
-    if (r < 0.7) return tap(cat(play::kPause, "Resume"));
-    if (r < 0.8) return tap(cat(play::kPause, "Restart"));
-    if (r < 0.9) return tap(cat(play::kPause, "Home"));
+    if (finishing) return tap(cat(names_.playScreens.pause, "Home"));
+    if (r < 0.7) return tap(cat(names_.playScreens.pause, "Resume"));
+    if (r < 0.8) return tap(cat(names_.playScreens.pause, "Restart"));
+    if (r < 0.9) return tap(cat(names_.playScreens.pause, "Home"));
     if (!skipTried_) {
       skipTried_ = true;
       ledger_.askedFor(Reward::SkipLevel);
-      tap(cat(play::kPause, "Skip Level"));
+      tap(cat(names_.playScreens.pause, "Skip Level"));
       return idle(6);
     }
-    return tap(cat(play::kPause, "Resume"));
+    return tap(cat(names_.playScreens.pause, "Resume"));
   }
   fight();
 }
@@ -341,21 +315,21 @@ void Bot::gameplay(bool finishing) {
 void Bot::fight() {
   Engine& e = driver_.engine();
   double now = e.realTime();
-  bool canPause = shown(play::kPauseButton);
+  bool canPause = shown(names_.playScreens.pauseButton);
   if (pauseAt_ >= 0 && now >= pauseAt_ && canPause) {
     pauseAt_ = -1;
     playerInput() = {};
-    return tap(play::kPauseButton);
+    return tap(names_.playScreens.pauseButton);
   }
-  GameObject* camera = objectAtPath(play::kCamera);
+  GameObject* camera = objectAtPath(names_.playScreens.camera);
   std::string target;
   GameObject* body = nullptr;
   Vec3 aimAt;
-  for (int i = 1; i <= play::kEnemies && !body; ++i) {
-    std::string path = "Enemies/Enemy " + std::to_string(i);
+  for (int i = 1; i <= names_.playScreens.enemies && !body; ++i) {
+    std::string path = names_.playScreens.enemy + std::to_string(i);
     if (!shown(path)) continue;
     // The torso when the enemy has one, else chest height above where it stands.
-    if ((body = objectAtPath(path + "/Torso"))) {
+    if ((body = objectAtPath(cat(path, names_.playScreens.torso)))) {
       aimAt = body->transform().position();
     } else if ((body = objectAtPath(path))) {
       aimAt = body->transform().position() + Vec3{0, 1.2f, 0};
@@ -363,7 +337,7 @@ void Bot::fight() {
     target = path;
   }
   // Dead (the death sound plays while the view fades): nothing to do but wait for the panel.
-  if (!camera || !camera->activeInHierarchy() || !body || shown(play::kDeathSound)) return idle(6);
+  if (!camera || !camera->activeInHierarchy() || !body || shown(names_.playScreens.deathSound)) return idle(6);
   if (dieAt_ >= 0 && now >= dieAt_ && canPause) {
     dieAt_ = -1;  // on purpose, with an enemy still standing
     playerInput() = {};

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/game_names.h"
 #include "tools/autoplay/ledger.h"
 #include "host/headless/driver.h"
 
@@ -20,7 +21,7 @@ namespace vk {
 
 class Bot {
  public:
-  Bot(Driver& driver, Ledger& ledger, uint64_t seed);
+  Bot(Driver& driver, Ledger& ledger, uint64_t seed, const GameNames& names);
 
   // One decision and its frames. `finishing`: enough levels played; head home and quit.
   void step(bool finishing);
@@ -46,6 +47,7 @@ class Bot {
 
   Driver& driver_;
   Ledger& ledger_;
+  GameNames names_;
   std::mt19937_64 rng_;
 
   std::string scene_;

@@ -11,7 +11,7 @@ constexpr size_t kTailLines = 40;
 
 int64_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v; }
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 // "LevelComplete12" -> "LevelComplete"; "2xreward3" -> "2xreward".
 std::string eventWord(const std::string& name) {
@@ -20,14 +20,19 @@ std::string eventWord(const std::string& name) {
   return end == 0 ? name : name.substr(0, end);
 }
 
-bool isPlayerKey(const std::string& key) {
-  if (key.size() <= 6 || !startsWith(key, "Player")) return false;
-  for (size_t i = 6; i < key.size(); ++i)
+}  // namespace
+
+// A gun's ownership key: the prefix, then the gun's number from 1.
+bool Ledger::isPlayerKey(const std::string& key) const {
+  const std::string& prefix = names_.keys.gunOwned;
+  size_t n = prefix.size();
+  if (prefix.empty() || key.size() <= n || !startsWith(key, prefix)) return false;
+  for (size_t i = n; i < key.size(); ++i)
     if (key[i] < '0' || key[i] > '9') return false;
-  return key[6] != '0';
+  return key[n] != '0';
 }
 
-}  // namespace
+std::string Ledger::gunKey(int number) const { return names_.keys.gunOwned + std::to_string(number); }
 
 const char* rewardName(Reward r) {
   switch (r) {
@@ -42,12 +47,12 @@ const char* rewardName(Reward r) {
   return "?";
 }
 
-Ledger::Ledger(double dt, std::vector<int32_t> gunPrices) : dt_(dt), prices_(std::move(gunPrices)) {}
+Ledger::Ledger(double dt, const GameNames& names) : dt_(dt), names_(names), prices_(names.gunPrices) {}
 
 void Ledger::start(const PrefStore& prefs) {
-  coins_ = prefs.get("coin_collect", 0);
-  levelPlayed_ = prefs.get("LevelPlayed", 0);
-  gunAdCount_ = prefs.get("GunAdCount", 0);
+  coins_ = prefs.get(names_.keys.coins, 0);
+  levelPlayed_ = prefs.get(names_.keys.levelPlayed, 0);
+  gunAdCount_ = prefs.get(names_.keys.gunAdCount, 0);
   for (auto& [k, v] : prefs.sorted())
     if (isPlayerKey(k)) players_[k] = v;
 }
@@ -79,8 +84,8 @@ void Ledger::onLine(const Trace::Line& line) {
     key = args.substr(0, sp2);
     value = sp2 == std::string::npos ? 0 : std::strtoll(args.c_str() + sp2 + 1, nullptr, 10);
   }
-  // A pending single unlock is settled by anything but "Player3" at the same moment.
-  if (pendingUnlock_ && !(isPref && key == "Player3" && pendingUnlockKey_ == "Player2" && line.stamp == prevStamp_))
+  // A pending single unlock is settled by anything but the third gun's key at the same moment.
+  if (pendingUnlock_ && !(isPref && key == gunKey(3) && pendingUnlockKey_ == gunKey(2) && line.stamp == prevStamp_))
     settlePendingUnlock();
   if (inAllGuns_ && !(isPref && isPlayerKey(key) && line.stamp == prevStamp_)) inAllGuns_ = false;
 
@@ -89,7 +94,7 @@ void Ledger::onLine(const Trace::Line& line) {
     scene_ = args;
     sceneStamp_ = line.stamp;
     ++tally_.scenesStarted;
-    if (args == "GamePlay") {
+    if (args == names_.scenes.gameplay) {
       ++tally_.levelsStarted;
       levelEnded_ = false;
     }
@@ -97,22 +102,23 @@ void Ledger::onLine(const Trace::Line& line) {
     pref(line.stamp, t, key, value);
   } else if (kind == "analytics") {
     std::string word = eventWord(args);
+    const GameNames::Analytics& ev = names_.analytics;
     ++tally_.analytics[word];
-    if ((word == "LevelComplete" || word == "LevelFail") && !levelEnded_) {
+    if ((word == ev.levelComplete || word == ev.levelFail) && !levelEnded_) {
       levelEnded_ = true;
       ++tally_.levelsEnded;
     }
-    if (word == "LevelComplete" || word == "2xreward") {
-      bool doubling = word == "2xreward";
+    if (word == ev.levelComplete || word == ev.doubleCoins) {
+      bool doubling = word == ev.doubleCoins;
       if (!coinPending_) fail(word + " with no coin change before it");
       else if (doubling ? coinAfter_ != saturate(coinBefore_ * 2) : coinAfter_ != saturate(coinBefore_ + 500))
         fail(word + " after the balance went from " + std::to_string(coinBefore_) + " to " + std::to_string(coinAfter_));
       coinPending_ = false;
       if (doubling) paid(Reward::DoubleCoins, t);
       else ++tally_.levelsCompleted;
-    } else if (word == "LevelFail") {
+    } else if (word == ev.levelFail) {
       ++tally_.levelsFailed;
-    } else if (word == "LevelSkip") {
+    } else if (word == ev.levelSkip) {
       ++tally_.levelsSkipped;
       ++skipsThisStep_;
       if (progressStamp_ != line.stamp) fail("a level skip event with no progress step at the same moment");
@@ -137,16 +143,16 @@ void Ledger::onLine(const Trace::Line& line) {
 }
 
 void Ledger::pref(const std::string& stamp, double t, const std::string& key, int64_t value) {
-  bool coinWrite = key == "coin_collect";
-  if (key == "LevelPlayed") {
+  bool coinWrite = key == names_.keys.coins;
+  if (key == names_.keys.levelPlayed) {
     ++progressWrites_;
     progressStamp_ = stamp;
     if (value != levelPlayed_ + 1)
-      fail("LevelPlayed went from " + std::to_string(levelPlayed_) + " to " + std::to_string(value));
+      fail(names_.keys.levelPlayed + " went from " + std::to_string(levelPlayed_) + " to " + std::to_string(value));
     levelPlayed_ = value;
-  } else if (key == "GunAdCount") {
-    if (value > 2) fail("GunAdCount is " + std::to_string(value));
-    if (value != gunAdCount_ + 1) fail("GunAdCount went from " + std::to_string(gunAdCount_) + " to " + std::to_string(value));
+  } else if (key == names_.keys.gunAdCount) {
+    if (value > 2) fail(names_.keys.gunAdCount + " is " + std::to_string(value));
+    if (value != gunAdCount_ + 1) fail(names_.keys.gunAdCount + " went from " + std::to_string(gunAdCount_) + " to " + std::to_string(value));
     gunAdCount_ = value;
     paid(Reward::AllGuns, t);
     inAllGuns_ = value == 2;
@@ -154,7 +160,7 @@ void Ledger::pref(const std::string& stamp, double t, const std::string& key, in
     if (value != 1) fail(key + " written as " + std::to_string(value) + " (ownership is only ever set)");
     bool wasOwned = players_[key] == 1;
     players_[key] = value;
-    if (pendingUnlock_ && key == "Player3" && pendingUnlockKey_ == "Player2" && stamp == prevStamp_) {
+    if (pendingUnlock_ && key == gunKey(3) && pendingUnlockKey_ == gunKey(2) && stamp == prevStamp_) {
       pendingUnlock_ = false;
       paid(Reward::TwoGuns, t);
     } else if (inAllGuns_ && stamp == prevStamp_) {
@@ -162,13 +168,13 @@ void Ledger::pref(const std::string& stamp, double t, const std::string& key, in
     } else if (prevWasCoins_ && prevCoinDelta_ < 0 && stamp == prevStamp_) {
       ++tally_.gunsBought;  // bought with coins: the coin line came first
       if (wasOwned) fail(key + " bought although it was owned");
-    } else if (key == "Player1" && stamp == sceneStamp_) {
+    } else if (key == gunKey(1) && stamp == sceneStamp_) {
       // every menu start owns the first gun
-    } else if (scene_ == "MainMenu" && key != "Player1") {
+    } else if (scene_ == names_.scenes.menu && key != gunKey(1)) {
       pendingUnlock_ = true;
       pendingUnlockAt_ = t;
       pendingUnlockKey_ = key;
-    } else if (key != "Player1") {
+    } else if (key != gunKey(1)) {
       fail(key + " written outside the menu");
     }
   }
@@ -176,14 +182,14 @@ void Ledger::pref(const std::string& stamp, double t, const std::string& key, in
     int64_t old = coins_;
     if (value < 0) fail("the coin balance wrapped: " + std::to_string(old) + " became " + std::to_string(value));
     int64_t delta = value - old;
-    if (scene_ == "GamePlay") {
+    if (scene_ == names_.scenes.gameplay) {
       if (value != saturate(old + 500) && value != saturate(old * 2))
         fail("coins went from " + std::to_string(old) + " to " + std::to_string(value) + " in the gameplay scene");
       coinPending_ = true;
       coinBefore_ = old;
       coinAfter_ = value;
       if (delta > 0) tally_.coinsEarned += delta;
-    } else if (scene_ == "MainMenu") {
+    } else if (scene_ == names_.scenes.menu) {
       if (value == saturate(old + 500) && delta >= 0) {
         tally_.coinsEarned += delta;
         paid(Reward::FreeCoins, t);
@@ -229,7 +235,7 @@ void Ledger::paid(Reward r, double t) {
 void Ledger::endStep(const PrefStore& prefs) {
   if (pendingUnlock_) settlePendingUnlock();
   if (progressWrites_ != nextTaps_ + skipsThisStep_)
-    fail("LevelPlayed was written " + std::to_string(progressWrites_) + " times for " + std::to_string(nextTaps_) +
+    fail(names_.keys.levelPlayed + " was written " + std::to_string(progressWrites_) + " times for " + std::to_string(nextTaps_) +
          " taps on next and " + std::to_string(skipsThisStep_) + " paid skips");
   progressWrites_ = nextTaps_ = skipsThisStep_ = 0;
   // The completion and doubling handlers send their event in the frame of their coin change.
@@ -241,9 +247,9 @@ void Ledger::endStep(const PrefStore& prefs) {
     guns += now == 1;
   }
   tally_.guns = guns;
-  if (prefs.get("LevelPlayed", 0) != levelPlayed_) fail("the stored LevelPlayed differs from its latest write");
-  if (prefs.get("GunAdCount", 0) > 2) fail("the stored GunAdCount exceeds 2");
-  if (prefs.get("coin_collect", 0) != coins_) fail("the stored coin balance differs from its latest write");
+  if (prefs.get(names_.keys.levelPlayed, 0) != levelPlayed_) fail("the stored " + names_.keys.levelPlayed + " differs from its latest write");
+  if (prefs.get(names_.keys.gunAdCount, 0) > 2) fail("the stored " + names_.keys.gunAdCount + " exceeds 2");
+  if (prefs.get(names_.keys.coins, 0) != coins_) fail("the stored coin balance differs from its latest write");
 }
 
 }  // namespace vk

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "host/game_names.h"
 #include "platform/engine/trace.h"
 #include "platform/store/pref_store.h"
 
@@ -53,8 +54,9 @@ struct Tally {
 
 class Ledger {
  public:
-  // `dt`: the frame length, the tolerance of the reward delay. `gunPrices`: by gun index.
-  Ledger(double dt, std::vector<int32_t> gunPrices);
+  // `dt`: the frame length, the tolerance of the reward delay. `names`: the keys, scenes and
+  // events of the game it keeps the books of, and its gun prices.
+  Ledger(double dt, const GameNames& names);
 
   // The stored table the session starts from (an existing data directory may hold one).
   void start(const PrefStore& prefs);
@@ -73,12 +75,15 @@ class Ledger {
   const std::deque<std::string>& tail() const { return tail_; }
 
  private:
+  bool isPlayerKey(const std::string& key) const;
+  std::string gunKey(int number) const;  // the ownership key of gun NUMBER (from 1)
   void fail(const std::string& what);
   void pref(const std::string& stamp, double t, const std::string& key, int64_t value);
   void paid(Reward r, double t);
   void settlePendingUnlock();
 
   double dt_;
+  GameNames names_;
   std::vector<int32_t> prices_;
   Tally tally_;
   std::string violation_;

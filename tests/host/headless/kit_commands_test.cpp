@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/game_names.h"
 #include "flow/GameManager.h"
 #include "host/headless/driver.h"
 #include "platform/fps_kit/enemy.h"
@@ -14,6 +15,7 @@ namespace {
 
 vk::DriverOptions gameplay() {
   vk::DriverOptions o;
+  o.names = vk::varnokNames();
   o.engine.sceneDirs = {VARNOK_ASSETS "/scenes"};
   o.engine.seed = 2;  // four enemies
   o.startScene = "GamePlay";

@@ -1,6 +1,8 @@
 #if VARNOK_HAS_WINDOW
 #include "host/window/sound_watch.h"
 
+#include "app/game_names.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -45,7 +47,7 @@ struct Recorder : vk::SoundOut {
 };
 
 struct SoundWatchTest : vktest::EngineTest {
-  vk::SoundWatch watch;
+  vk::SoundWatch watch{vk::varnokNames()};
   Recorder out;
   std::vector<Sound> look() {
     watch.update(engine, out);
@@ -243,7 +245,7 @@ TEST(SoundWatchScenes, TheMenuHasMusicAndLevelsDoNot) {
   vk::EngineOptions o = vktest::EngineTest::options();
   o.sceneDirs = {dir.path};
   vk::Engine engine(o);
-  vk::SoundWatch watch;
+  vk::SoundWatch watch{vk::varnokNames()};
   Recorder out;
   ASSERT_EQ(engine.startScene("MainMenu"), "");
   watch.update(engine, out);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_names.h"
 #include "tools/autoplay/autoplay.h"
 #include "tools/autoplay/ledger.h"
 
@@ -27,7 +28,7 @@ struct Case {
 class LedgerCase : public ::testing::TestWithParam<Case> {};
 
 std::string run(const Case& c) {
-  vk::Ledger ledger(1.0 / 60, vk::gunPrices());
+  vk::Ledger ledger(1.0 / 60, vk::varnokNames());
   auto prefs = vk::PrefStore::inMemory();
   bool started = false;
   for (const std::string& e : c.events) {
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Autoplay, LedgerCase, ::testing::ValuesIn(kCases));
 
 // A purchase and the start value of an existing store: the ledger starts from what is stored.
 TEST(AutoplayLedger, PurchaseFromAStoredBalance) {
-  vk::Ledger ledger(1.0 / 60, vk::gunPrices());
+  vk::Ledger ledger(1.0 / 60, vk::varnokNames());
   auto prefs = vk::PrefStore::inMemory();
   prefs->set("coin_collect", 2500);
   ledger.start(*prefs);

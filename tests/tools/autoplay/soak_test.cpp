@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/game_names.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 #include "tools/autoplay/autoplay.h"
@@ -15,6 +16,7 @@ namespace {
 
 vk::AutoplayOptions options(uint64_t seed, const char* ads, bool flaps, int levels) {
   vk::AutoplayOptions o;
+  o.names = vk::varnokNames();
   o.sceneDirs = {std::filesystem::path(VARNOK_ASSETS) / "scenes"};
   o.seed = seed;
   o.adsMode = ads;

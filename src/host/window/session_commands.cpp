@@ -1,0 +1,164 @@
+// The driver commands that need the window: a screenshot, pixel expectations on the last drawn
+// frame, a key press and a click through the player's own input path. A headless run has them in
+// its table too (so `help` lists them) and refuses them with a script error naming the way that
+// works: `varnok play --script FILE`.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/headless/driver.h"
+#include "host/window/session.h"
+#include "host/window/window_session.h"
+#include "platform/ui/ui.h"
+
+namespace vk {
+namespace {
+
+std::string hexOf(Vec3 c) {
+  char buf[16];
+  auto b = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  std::snprintf(buf, sizeof buf, "%02x%02x%02x", b(c.x), b(c.y), b(c.z));
+  return buf;
+}
+
+// The last drawn frame, for the pixel expectations.
+struct Frame {
+  std::vector<uint8_t> px;
+  int width = 0, height = 0;
+  int coord(const std::string& s, bool horizontal) const {
+    int size = horizontal ? width : height;
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || *end) throw ScriptError("bad coordinate " + s);
+    int c = s.find('.') != std::string::npos ? int(v * size) : int(v);
+    if (c < 0 || c >= size) throw ScriptError(s + " is outside the frame");
+    return c;
+  }
+  const uint8_t* at(int x, int y) const { return &px[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+  bool near(int x, int y, Vec3 c, int tol) const {
+    const uint8_t* p = at(x, y);
+    auto b = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return std::abs(p[0] - b(c.x)) <= tol && std::abs(p[1] - b(c.y)) <= tol && std::abs(p[2] - b(c.z)) <= tol;
+  }
+  std::string hex(int x, int y) const {
+    const uint8_t* p = at(x, y);
+    return hexOf({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f});
+  }
+};
+
+Frame lastFrame(DriverContext& ctx, const char* what) {
+  if (!gSession || gSession->engine != &ctx.engine)
+    throw ScriptError(std::string(what) + ": this run has no window; run the script with `varnok play --script FILE`");
+  Frame f;
+  if (!gSession->renderer->readPixels(f.px, f.width, f.height))
+    throw ScriptError(std::string(what) + ": no frame drawn yet");
+  return f;
+}
+
+void screenshot(DriverContext& ctx, const std::vector<Word>& w) {
+  if (!gSession || gSession->engine != &ctx.engine)
+    throw ScriptError("screenshot: this run has no window; run the script with `varnok play --script FILE`");
+  std::string error;
+  if (!gSession->saveScreenshot(w[1].text, error)) throw ScriptError("screenshot: " + error);
+}
+
+// expect-pixel X Y RRGGBB [TOLERANCE]: the last drawn frame has about that colour there
+// (X and Y in window pixels, or as fractions of the size when they hold a '.').
+void expectPixel(DriverContext& ctx, const std::vector<Word>& w) {
+  Frame f = lastFrame(ctx, "expect-pixel");
+  int x = f.coord(w[1].text, true), y = f.coord(w[2].text, false);
+  char* end = nullptr;
+  unsigned rgb = unsigned(std::strtoul(w[3].text.c_str(), &end, 16));
+  if (w[3].text.size() != 6 || *end) throw ScriptError("expect-pixel: colour must be RRGGBB");
+  int tol = w.size() == 5 ? std::atoi(w[4].text.c_str()) : 12;
+  Vec3 want{float(rgb >> 16 & 255) / 255, float(rgb >> 8 & 255) / 255, float(rgb & 255) / 255};
+  if (!f.near(x, y, want, tol))
+    throw ExpectationFailed("pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + f.hex(x, y) +
+                            ", expected " + w[3].text);
+}
+
+// press KEY: the player presses and releases KEY (a name as in the settings file) before
+// the next frame; the window's keys and the game keys (pause, slow motion...) act on it.
+void press(DriverContext& ctx, const std::vector<Word>& w) {
+  lastFrame(ctx, "press");
+  auto k = keyFromName(w[1].text);
+  if (!k) throw ScriptError("press: no key is called \"" + w[1].text + "\"");
+  InputState in;
+  in.keyEvent(*k, true);
+  gSession->handleKeys(in);
+}
+
+// click X Y: a finger taps the window there (press and release), through the same path as
+// the player's taps: an advert on screen takes it first, else the topmost button under it
+// is pressed at the start of the next frame.
+void click(DriverContext& ctx, const std::vector<Word>& w) {
+  Frame f = lastFrame(ctx, "click");
+  float x = float(f.coord(w[1].text, true)), y = float(f.coord(w[2].text, false));
+  WindowSession& s = *gSession;
+  if (s.ads.handlePointer(ctx.engine, x, y)) return;
+  if (ComponentId b = buttonAt(ctx.engine, s.view, x, y); !b.isNull()) s.clicks.push_back(b);
+}
+
+// expect-sky X Y: the last frame shows the main camera's background there.
+void expectSky(DriverContext& ctx, const std::vector<Word>& w) {
+  Frame f = lastFrame(ctx, "expect-sky");
+  vk::Camera* cam = mainCamera();
+  if (!cam) throw ExpectationFailed("there is no main camera");
+  int x = f.coord(w[1].text, true), y = f.coord(w[2].text, false);
+  if (!f.near(x, y, cam->background, 3))
+    throw ExpectationFailed("pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + f.hex(x, y) +
+                            ", not the sky " + hexOf(cam->background));
+}
+
+// expect-drawn PATH|REF: the panel's Image colour covers a good part of its rectangle, so
+// the object was drawn and nothing hides it.
+void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
+  GameObject* obj = nullptr;
+  if (w[1].text.find('/') == std::string::npos && w[1].text.find('.') != std::string::npos) {
+    FieldRef r = resolveFieldRef(w[1].text);
+    if (!r.field->objectAt) throw ScriptError("field " + r.field->name + " does not refer to a scene object");
+    obj = ctx.engine.object(r.field->objectAt(r.component, r.index));
+  } else {
+    obj = &ctx.objectAt(w[1].text);
+  }
+  if (!obj) throw ExpectationFailed(w[1].text + " refers to no object");
+  auto* rect = obj->findComponent<UiRect>();
+  auto* image = obj->findComponent<Image>();
+  if (!rect || !image) throw ScriptError(w[1].text + " has no UiRect and Image to look for");
+  Frame f = lastFrame(ctx, "expect-drawn");
+  UiScale ui = UiScale::forWindow(f.width, f.height);
+  Rect box = ui.toScreen(rect->x, rect->y, rect->width, rect->height);
+  // A translucent panel shows what is behind it in proportion.
+  int tolerance = 6 + int((1 - std::clamp(image->alpha, 0.0f, 1.0f)) * 255);
+  int hits = 0, total = 0;
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 7; ++j) {
+      int x = int(box.x + box.width * (float(i) + 0.5f) / 7), y = int(box.y + box.height * (float(j) + 0.5f) / 7);
+      if (x < 0 || y < 0 || x >= f.width || y >= f.height) continue;
+      ++total;
+      hits += f.near(x, y, image->color, tolerance);
+    }
+  if (total == 0 || hits * 3 < total)
+    throw ExpectationFailed(w[1].text + " is not on screen: " + std::to_string(hits) + " of " + std::to_string(total) +
+                            " samples show its colour " + hexOf(image->color));
+}
+
+}  // namespace
+
+void registerWindowCommands() {
+  const DriverCommandSpec commands[] = {
+      {"screenshot", "screenshot FILE", "write the last drawn frame as PNG", 1, 1, screenshot},
+      {"expect-pixel", "expect-pixel X Y RRGGBB [TOLERANCE]", "the last drawn frame has about that colour there", 3, 4,
+       expectPixel},
+      {"press", "press KEY", "the player presses and releases KEY before the next frame", 1, 1, press},
+      {"click", "click X Y", "a finger taps the window there, as the player's taps do", 2, 2, click},
+      {"expect-sky", "expect-sky X Y", "the last drawn frame shows the main camera's background there", 2, 2,
+       expectSky},
+      {"expect-drawn", "expect-drawn PATH|REF", "the object's colour covers a good part of its rectangle on screen", 1,
+       1, expectDrawn},
+  };
+  for (const DriverCommandSpec& c : commands) registerDriverCommand(c);
+}
+
+}  // namespace vk
