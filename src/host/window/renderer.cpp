@@ -121,7 +121,10 @@ void main() {
   float facing = max(dot(n, -uLightDir), 0.0);
   float sun = facing > 0.0 ? facing * sunShadow(facing) : 0.0;
   vec3 hemi = mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5);
-  vec3 c = base.rgb * (hemi + uLightColor * sun);
+  // A soft highlight (Blinn-Phong) so dark metal reads as metal, not as a hole.
+  vec3 h = normalize(normalize(toEye) - uLightDir);
+  float shine = sun > 0.0 ? pow(max(dot(n, h), 0.0), 24.0) * 0.18 : 0.0;
+  vec3 c = base.rgb * (hemi + uLightColor * sun) + uLightColor * shine * sun;
   float fog = 1.0 - exp(-max(length(toEye) - uFog.x, 0.0) * uFog.y);
   c = mix(c, uFogColor, fog);
   fragColor = vec4(toDisplay(c), base.a);
@@ -1062,6 +1065,17 @@ void Renderer::endFrame() {
   }
   gl::DepthMask(GL_TRUE);
 
+  // The world is resolved here, depth too: lines and 2D layers go on top without samples (some
+  // drivers draw no lines into a multisampled buffer), and a camera-mode canvas still hides
+  // behind nearer shapes.
+  if (target != m.fbo) {
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
+    gl::BlitFramebuffer(0, 0, m.width, m.height, 0, 0, m.width, m.height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                        GL_NEAREST);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+  }
+
   if (!m.lines.empty()) {
     gl::UseProgram(m.lineProgram);
     gl::UniformMatrix4fv(m.lineViewProj, 1, GL_FALSE, m.viewProj.m.data());
@@ -1096,11 +1110,6 @@ void Renderer::endFrame() {
   }
 
   gl::BindVertexArray(0);
-  if (target != m.fbo) {  // resolve the samples into the kept frame
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, target);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
-    gl::BlitFramebuffer(0, 0, m.width, m.height, 0, 0, m.width, m.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
   gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   gl::BlitFramebuffer(0, 0, m.width, m.height, 0, 0, m.width, m.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);

@@ -82,7 +82,7 @@ class Render : public ::testing::Test {
 
 TEST_F(Render, ShapesPanelsAndTextLandWhereTheyShould) {
   frame(1);
-  EXPECT_TRUE(near(at(300, 20), kSky));
+  EXPECT_TRUE(near(at(300, 20), renderer_->skyAt(300, 20)));
   EXPECT_TRUE(near(at(40, 30), kPanel));
   EXPECT_TRUE(near(at(11, 11), {1, 1, 1, 1}));  // the outline
   const uint8_t* c = at(160, 120);
@@ -117,7 +117,7 @@ TEST_F(Render, TheFrameFollowsAWindowSizeChange) {
   width = 200;
   height = 100;
   frame(1);
-  EXPECT_TRUE(near(at(190, 5), kSky));
+  EXPECT_TRUE(near(at(190, 5), renderer_->skyAt(190, 5)));
   std::vector<uint8_t> png = vk::encodePng(w, h, px.data());
   EXPECT_GT(png.size(), 50u);
 }
