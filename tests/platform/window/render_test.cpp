@@ -283,3 +283,37 @@ TEST_F(SceneViewTest, ACharacterInCoverIsDrawnDucked) {
 
 }  // namespace
 #endif
+
+#if VARNOK_HAS_WINDOW
+#include "platform/temp_dir.h"
+#include "platform/window/arm_model.h"
+
+namespace {
+
+// The arm's triangle hangs on its forearm: in the bind pose it lies left of the elbow as the
+// camera sees it (the file's +X is the world's -X), and the "death" clip, played once and held,
+// swings it over to the right. Only the vertex shader's skinning moves it there.
+TEST_F(SceneViewTest, ASkinnedModelIsPosedOnTheGameClock) {
+  vktest::TempDir dir("varnok_arm");
+  vktest::writeArm(dir.path / "arm.glb", "death");
+  std::string json = R"({"name": "A", "objects": [
+      {"name": "Eye", "tag": "MainCamera", "position": [0, 1.4, -4], "components": [{"type": "Camera", "background": [0, 0, 0]}]},
+      {"name": "Arm", "components": [{"type": "ModelRenderer", "clip": "death", "model": ")" +
+                     (dir.path / "arm.glb").string() + R"("}]}]})";
+  load(json.c_str());
+  auto sides = [&] {
+    vk::drawScene(engine, *gpu, 1280, 720, {});
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(gpu->readPixels(px, w, h));
+    // Row of 1.2 up (a little under the eye), a third of a unit either side of the elbow.
+    auto lit = [&](int x) { const uint8_t* p = &px[size_t((400 * w + x) * 4)]; return p[0] + p[1] + p[2] > 60; };
+    return std::pair{lit(640 - 55), lit(640 + 55)};
+  };
+  EXPECT_EQ(sides(), std::pair(true, false)) << "the bind pose";
+  for (int i = 0; i < 15; ++i) engine.runFrame();  // 1.5 s: the clip has ended and holds
+  EXPECT_EQ(sides(), std::pair(false, true)) << "the clip's last frame";
+}
+
+}  // namespace
+#endif
