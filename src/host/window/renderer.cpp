@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 #include "host/window/font.h"
 #include "host/window/gl_api.h"
@@ -28,10 +29,12 @@ layout(location = 7) in vec3 iNormal1;
 layout(location = 8) in vec3 iNormal2;
 layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
 out vec2 vUv;
+out vec3 vShadow;
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPos, 1.0);
@@ -39,6 +42,7 @@ void main() {
   vWorld = world.xyz;
   vColor = iColor;
   vUv = vec2(0.0);
+  vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
   gl_Position = uViewProj * world;
 }
 )";
@@ -56,10 +60,12 @@ uniform mat3 uNormalMat;
 uniform vec4 uColor;
 uniform float uSkinned;
 uniform mat4 uJoints[48];
+uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
 out vec2 vUv;
+out vec3 vShadow;
 void main() {
   mat4 skin = mat4(1.0);
   if (uSkinned > 0.5) {
@@ -71,6 +77,7 @@ void main() {
   vWorld = world.xyz;
   vColor = uColor;
   vUv = aUv;
+  vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
   gl_Position = uViewProj * world;
 }
 )";
@@ -80,6 +87,7 @@ in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
 in vec2 vUv;
+in vec3 vShadow;
 uniform vec3 uEye;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -89,8 +97,6 @@ uniform vec3 uFogColor;
 uniform vec2 uFog;  // start, density
 uniform sampler2D uBaseTex;
 uniform sampler2DShadow uShadow;
-uniform mat4 uLightViewProj;
-uniform vec2 uShadowTexel;
 uniform float uShadowOn;
 out vec4 fragColor;
 vec3 toDisplay(vec3 c) {
@@ -99,17 +105,12 @@ vec3 toDisplay(vec3 c) {
 }
 float sunShadow(float facing) {
   if (uShadowOn < 0.5) return 1.0;
-  vec4 p = uLightViewProj * vec4(vWorld, 1.0);
-  vec3 s = p.xyz * 0.5 + 0.5;
+  vec3 s = vShadow;
   if (s.x <= 0.0 || s.y <= 0.0 || s.x >= 1.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  // Steeper faces need a larger bias against self-shadowing stripes.
+  // Steeper faces need a larger bias against self-shadowing stripes. One filtered tap compares
+  // 2 x 2 texels: a soft edge a texel wide (about 5 cm), for a quarter of the cost of four.
   float z = s.z - (0.0006 + 0.0025 * (1.0 - facing));
-  // Four filtered taps: each compares 2 x 2 texels, so the edge is a soft 3 x 3 texel ramp.
-  float lit = texture(uShadow, vec3(s.xy + vec2(-0.5, -0.5) * uShadowTexel, z));
-  lit += texture(uShadow, vec3(s.xy + vec2(0.5, -0.5) * uShadowTexel, z));
-  lit += texture(uShadow, vec3(s.xy + vec2(-0.5, 0.5) * uShadowTexel, z));
-  lit += texture(uShadow, vec3(s.xy + vec2(0.5, 0.5) * uShadowTexel, z));
-  return lit * 0.25;
+  return texture(uShadow, vec3(s.xy, z));
 }
 void main() {
   // Light the side that faces the eye: planes are seen from both sides, and the handedness
@@ -547,7 +548,6 @@ struct Renderer::Impl {
     gl::Uniform1i(u.baseTex, 0);
     gl::Uniform1i(u.shadow, 1);
     gl::UniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, lightViewProj.m.data());
-    gl::Uniform2f(u.shadowTexel, 1.0f / kShadowSize, 1.0f / kShadowSize);
     gl::Uniform1f(u.shadowOn, withShadow ? 1.0f : 0.0f);
   }
 
@@ -709,10 +709,19 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  // Multisampling when the driver offers 4 samples (else frames are drawn without).
+  // Multisampling (4x) when the driver offers it, else frames are drawn without. A software
+  // renderer offers it too, but there it costs more than half the frame (5 ms at 1280 x 720
+  // under llvmpipe) and 30 MB, so it is left off there unless VARNOK_MSAA=4 asks for it
+  // (VARNOK_MSAA=0 turns it off anywhere).
   GLint maxSamples = 0;
   gl::GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  m->sampleCount = maxSamples >= 4 ? 4 : 1;
+  const char* name = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
+  std::string rendererName = name ? name : "";
+  bool software = rendererName.find("llvmpipe") != std::string::npos || rendererName.find("softpipe") != std::string::npos ||
+                  rendererName.find("swrast") != std::string::npos;
+  const char* want = std::getenv("VARNOK_MSAA");
+  bool msaa = want && *want ? std::atoi(want) >= 2 : !software;
+  m->sampleCount = msaa && maxSamples >= 4 ? 4 : 1;
   m->ensureShadowMap();
   if (gl::GetError() != GL_NO_ERROR) {
     error = "the OpenGL driver refused the renderer's buffers";
@@ -1069,10 +1078,13 @@ void Renderer::endFrame() {
   // drivers draw no lines into a multisampled buffer), and a camera-mode canvas still hides
   // behind nearer shapes.
   if (target != m.fbo) {
+    if (!m.layers.empty()) m.layers.back().count = m.ui.size() - m.layers.back().first;
+    bool needDepth = !m.lines.empty() ||
+                     std::any_of(m.layers.begin(), m.layers.end(), [](const Layer& l) { return l.count && l.planeDistance > 0; });
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, target);
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
-    gl::BlitFramebuffer(0, 0, m.width, m.height, 0, 0, m.width, m.height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
-                        GL_NEAREST);
+    gl::BlitFramebuffer(0, 0, m.width, m.height, 0, 0, m.width, m.height,
+                        GL_COLOR_BUFFER_BIT | (needDepth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
     gl::BindFramebuffer(GL_FRAMEBUFFER, m.fbo);
   }
 
