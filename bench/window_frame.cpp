@@ -1,17 +1,23 @@
 // Frame cost of the window build: the engine's frame plus drawing it at 1280 x 720 and waiting
-// for the GPU (Mesa's software renderer under Xvfb on CI machines), on the real gameplay scene
-// and on a busier one (300 shapes, 40 labelled buttons). Needs a display; without one each
-// benchmark reports an error instead of a figure.
+// for the GPU (Mesa's software renderer under Xvfb on CI machines), on the real gameplay scene,
+// on the same with all five soldiers and enemies shown and animated, and on a busier one (300
+// shapes, 40 labelled buttons); then the gameplay scene's load in a window (the scene and every
+// model it names, on a renderer that has none yet) and the process's peak resident memory.
+// Needs a display; without one each benchmark reports an error instead of a figure.
 #include <benchmark/benchmark.h>
 
 #if VARNOK_HAS_WINDOW
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "host/headless/driver.h"
 #include "platform/engine/engine_core.h"
 #include "platform/media/shape_renderer.h"
 #include "platform/ui/ui.h"
 #include "host/window/font.h"
+#include "host/window/model_library.h"
 #include "host/window/renderer.h"
 #include "host/window/scene_view.h"
 #include "host/window/window.h"
@@ -68,7 +74,19 @@ void addClutter() {
   }
 }
 
-void frames(benchmark::State& state, bool clutter) {
+double peakResidentMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+  return 0;
+}
+
+void showEnemies() {
+  for (int i = 1; i <= 5; ++i)
+    if (vk::GameObject* e = vk::objectAtPath("Enemies/Enemy " + std::to_string(i))) e->setActive(true);
+}
+
+void frames(benchmark::State& state, bool clutter, bool enemies = false) {
   Gpu& g = gpu();
   if (!g.renderer) {
     state.SkipWithError(g.error.c_str());
@@ -85,6 +103,7 @@ void frames(benchmark::State& state, bool clutter) {
     return;
   }
   if (clutter) addClutter();
+  if (enemies) showEnemies();
   for (int i = 0; i < 10; ++i) engine.runFrame();
   for (auto _ : state) {
     engine.runFrame();
@@ -94,12 +113,49 @@ void frames(benchmark::State& state, bool clutter) {
   const vk::FrameStats& s = g.renderer->stats();
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["shapes"] = s.shapes;
+  state.counters["model_parts"] = s.models;
+  state.counters["peak_MB"] = peakResidentMb();
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void GameplayFrame1280x720(benchmark::State& state) { frames(state, false); }
+void GameplayFiveSoldiers1280x720(benchmark::State& state) { frames(state, false, true); }
+
+// The gameplay scene's start in a window: building the scene, then its first frame, which reads
+// every model the scene names (the renderer is new each time, so nothing is cached yet).
+void GameplaySceneLoad(benchmark::State& state) {
+  Gpu& g = gpu();
+  if (!g.renderer) {
+    state.SkipWithError(g.error.c_str());
+    return;
+  }
+  double models = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string error;
+    auto r = vk::Renderer::create(g.window->isGles(), nullptr, error);
+    vk::EngineOptions o;
+    o.sceneDirs = {VARNOK_ASSETS "/scenes"};
+    o.headless = false;
+    auto engine = std::make_unique<vk::Engine>(o);
+    state.ResumeTiming();
+    std::string err = engine->startScene("GamePlay");
+    vk::drawScene(*engine, *r, 1280, 720, {});
+    r->finish();
+    state.PauseTiming();
+    if (!err.empty()) state.SkipWithError(err.c_str());
+    models = double(r->models().loadedCount());
+    engine.reset();
+    r.reset();
+    state.ResumeTiming();
+  }
+  state.counters["models"] = models;
+  state.counters["peak_MB"] = peakResidentMb();
+}
 void BusyFrame1280x720(benchmark::State& state) { frames(state, true); }
 BENCHMARK(GameplayFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GameplayFiveSoldiers1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GameplaySceneLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BusyFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -78,7 +78,16 @@ namespace vk::gl {
   X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                                      \
   X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                                            \
   X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                                      \
-  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)
+  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                                              \
+  X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, RenderbufferStorageMultisample)                \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                                    \
+  X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                                                      \
+  X(PFNGLREADBUFFERPROC, ReadBuffer)                                                        \
+  X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                                \
+  X(PFNGLPOLYGONOFFSETPROC, PolygonOffset)                                                  \
+  X(PFNGLDRAWELEMENTSPROC, DrawElements)                                                    \
+  X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv)                                            \
+  X(PFNGLUNIFORM4FVPROC, Uniform4fv)
 
 #define VK_GL_DECLARE(type, name) extern type name;
 VK_GL_FUNCTIONS(VK_GL_DECLARE)

@@ -1,8 +1,7 @@
 // PNG encoding of frames for screenshots.
 //
 // Pixels are 8-bit RGBA, rows top to bottom (the renderer flips its bottom-up read-back before
-// calling). The image data goes through zlib's deflate, row by row; everything else (chunks, CRCs,
-// filters) is ours.
+// calling). stb_image_write does the encoding.
 // writePng never leaves a half-written file under the final name: it writes beside it and
 // renames, so an interrupted screenshot keeps whatever file was there before.
 #pragma once

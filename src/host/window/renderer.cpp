@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 #include "host/window/font.h"
 #include "host/window/gl_api.h"
+#include "host/window/model.h"
+#include "host/window/model_library.h"
 
 namespace vk {
 namespace {
 
 // Shader bodies use only what GLSL 3.30 and GLSL ES 3.00 share; the header picks the dialect.
 constexpr const char* kDesktopHeader = "#version 330 core\n";
-constexpr const char* kGlesHeader = "#version 300 es\nprecision mediump float;\n";
+constexpr const char* kGlesHeader = "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
 
 constexpr const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
@@ -26,36 +29,137 @@ layout(location = 7) in vec3 iNormal1;
 layout(location = 8) in vec3 iNormal2;
 layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
 out vec3 vNormal;
-out vec3 vToEye;
+out vec3 vWorld;
 out vec4 vColor;
-uniform vec3 uEye;
+out vec2 vUv;
+out vec3 vShadow;
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPos, 1.0);
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
-  vToEye = uEye - world.xyz;
+  vWorld = world.xyz;
   vColor = iColor;
+  vUv = vec2(0.0);
+  vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
   gl_Position = uViewProj * world;
 }
 )";
 
-constexpr const char* kMeshFs = R"(
+// Skinning runs here: each vertex blends up to four joint matrices.
+constexpr const char* kModelVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aJoints;
+layout(location = 4) in vec4 aWeights;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform vec4 uColor;
+uniform float uSkinned;
+uniform mat4 uJoints[48];
+uniform mat4 uLightViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vColor;
+out vec2 vUv;
+out vec3 vShadow;
+void main() {
+  mat4 skin = mat4(1.0);
+  if (uSkinned > 0.5) {
+    skin = aWeights.x * uJoints[int(aJoints.x + 0.5)] + aWeights.y * uJoints[int(aJoints.y + 0.5)] +
+           aWeights.z * uJoints[int(aJoints.z + 0.5)] + aWeights.w * uJoints[int(aJoints.w + 0.5)];
+  }
+  vec4 world = uModel * (skin * vec4(aPos, 1.0));
+  vNormal = uNormalMat * (mat3(skin) * aNormal);
+  vWorld = world.xyz;
+  vColor = uColor;
+  vUv = aUv;
+  vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
+  gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* kLitFs = R"(
 in vec3 vNormal;
-in vec3 vToEye;
+in vec3 vWorld;
 in vec4 vColor;
+in vec2 vUv;
+in vec3 vShadow;
+uniform vec3 uEye;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
-uniform float uAmbient;
+uniform vec3 uSkyLight;
+uniform vec3 uGroundLight;
+uniform vec3 uFogColor;
+uniform vec2 uFog;  // start, density
+uniform sampler2D uBaseTex;
+uniform sampler2DShadow uShadow;
+uniform float uShadowOn;
 out vec4 fragColor;
+vec3 toDisplay(vec3 c) {
+  c = clamp(c, 0.0, 1.0);
+  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+float sunShadow(float facing) {
+  if (uShadowOn < 0.5) return 1.0;
+  vec3 s = vShadow;
+  if (s.x <= 0.0 || s.y <= 0.0 || s.x >= 1.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+  // Steeper faces need a larger bias against self-shadowing stripes. One filtered tap compares
+  // 2 x 2 texels: a soft edge a texel wide (about 5 cm), for a quarter of the cost of four.
+  float z = s.z - (0.0006 + 0.0025 * (1.0 - facing));
+  return texture(uShadow, vec3(s.xy, z));
+}
 void main() {
   // Light the side that faces the eye: planes are seen from both sides, and the handedness
   // flip between the game's axes and OpenGL's makes the winding no guide.
   vec3 n = normalize(vNormal);
-  if (dot(n, vToEye) < 0.0) n = -n;
-  float diffuse = max(dot(n, -uLightDir), 0.0);
-  vec3 lit = vColor.rgb * (uAmbient + (1.0 - uAmbient) * diffuse * uLightColor);
-  fragColor = vec4(lit, vColor.a);
+  vec3 toEye = uEye - vWorld;
+  if (dot(n, toEye) < 0.0) n = -n;
+  vec4 base = vColor * texture(uBaseTex, vUv);
+  float facing = max(dot(n, -uLightDir), 0.0);
+  float sun = facing > 0.0 ? facing * sunShadow(facing) : 0.0;
+  vec3 hemi = mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5);
+  // A soft highlight (Blinn-Phong) so dark metal reads as metal, not as a hole.
+  vec3 h = normalize(normalize(toEye) - uLightDir);
+  float shine = sun > 0.0 ? pow(max(dot(n, h), 0.0), 24.0) * 0.18 : 0.0;
+  vec3 c = base.rgb * (hemi + uLightColor * sun) + uLightColor * shine * sun;
+  float fog = 1.0 - exp(-max(length(toEye) - uFog.x, 0.0) * uFog.y);
+  c = mix(c, uFogColor, fog);
+  fragColor = vec4(toDisplay(c), base.a);
+}
+)";
+
+constexpr const char* kDepthFs = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+// The sky: a full-screen triangle behind everything, coloured by how far above the horizon each
+// pixel looks. skyAt() repeats this on the CPU.
+constexpr const char* kSkyVs = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFs = R"(
+in vec2 vNdc;
+uniform vec3 uForward;
+uniform vec3 uRight;  // scaled by tan(half the horizontal field of view)
+uniform vec3 uUp;     // scaled by tan(half the vertical one)
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+out vec4 fragColor;
+void main() {
+  vec3 d = normalize(uForward + vNdc.x * uRight + vNdc.y * uUp);
+  float t = clamp(d.y / 0.45, 0.0, 1.0);
+  fragColor = vec4(mix(uHorizon, uZenith, t * t * (3.0 - 2.0 * t)), 1.0);
 }
 )";
 
@@ -125,7 +229,44 @@ struct MeshBuffers {
   GLsizei indexCount = 0;
 };
 
+struct GpuPart {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  int node = -1, skin = -1;
+  float color[4] = {1, 1, 1, 1};
+  GLuint texture = 0;  // 0: the white one
+  bool blend = false;
+};
+
+struct GpuModel {
+  std::vector<GpuPart> parts;
+  std::vector<ModelSkin> skins;
+  std::vector<GLuint> textures;
+};
+
+struct ModelDraw {
+  int model = 0;
+  Mat4 world;
+  std::vector<Mat4> nodes;
+  float tint[4] = {1, 1, 1, 1};
+  bool castShadows = true;
+};
+
+struct ProgramUniforms {
+  GLuint program = 0;
+  GLint viewProj = -1, eye = -1, lightDir = -1, lightColor = -1, skyLight = -1, groundLight = -1, fogColor = -1,
+        fog = -1, baseTex = -1, shadow = -1, lightViewProj = -1, shadowTexel = -1, shadowOn = -1;
+  GLint model = -1, normalMat = -1, color = -1, skinned = -1, joints = -1;  // models only
+};
+
 constexpr int kAtlasSize = 1024;  // a few dozen sizes of Latin text fit; memory counts on phones
+constexpr int kShadowSize = 1024;
+constexpr float kShadowRadius = 24;  // metres around the middle of the view that get shadows
+
+float toLinear(float c) {
+  c = std::clamp(c, 0.0f, 1.0f);
+  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
 
 GLuint compile(GLenum type, const std::string& src, std::string& error) {
   GLuint s = gl::CreateShader(type);
@@ -170,36 +311,79 @@ GLuint program(const char* header, const char* vs, const char* fs, std::string& 
   return p;
 }
 
+ProgramUniforms uniformsOf(GLuint p) {
+  ProgramUniforms u;
+  u.program = p;
+  auto at = [p](const char* n) { return gl::GetUniformLocation(p, n); };
+  u.viewProj = at("uViewProj");
+  u.eye = at("uEye");
+  u.lightDir = at("uLightDir");
+  u.lightColor = at("uLightColor");
+  u.skyLight = at("uSkyLight");
+  u.groundLight = at("uGroundLight");
+  u.fogColor = at("uFogColor");
+  u.fog = at("uFog");
+  u.baseTex = at("uBaseTex");
+  u.shadow = at("uShadow");
+  u.lightViewProj = at("uLightViewProj");
+  u.shadowTexel = at("uShadowTexel");
+  u.shadowOn = at("uShadowOn");
+  u.model = at("uModel");
+  u.normalMat = at("uNormalMat");
+  u.color = at("uColor");
+  u.skinned = at("uSkinned");
+  u.joints = at("uJoints");
+  return u;
+}
+
 void attrib(GLuint index, GLint size, GLsizei stride, size_t offset, GLuint divisor = 0) {
   gl::EnableVertexAttribArray(index);
   gl::VertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
   if (divisor) gl::VertexAttribDivisor(index, divisor);
 }
 
+Mat4 orthoMatrix(float radius, float nearZ, float farZ) {
+  Mat4 p;
+  p.at(0, 0) = 1 / radius;
+  p.at(1, 1) = 1 / radius;
+  p.at(2, 2) = -2 / (farZ - nearZ);
+  p.at(2, 3) = -(farZ + nearZ) / (farZ - nearZ);
+  return p;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
-  GLuint meshProgram = 0, lineProgram = 0, uiProgram = 0;
-  GLint meshViewProj = -1, meshEye = -1, meshLightDir = -1, meshLightColor = -1, meshAmbient = -1;
+  ProgramUniforms mesh, model, meshDepth, modelDepth;
+  GLuint lineProgram = 0, uiProgram = 0, skyProgram = 0;
   GLint lineViewProj = -1, uiScreen = -1, uiDepth = -1, uiAtlas = -1;
+  GLint skyForward = -1, skyRight = -1, skyUp = -1, skyZenith = -1, skyHorizon = -1;
   MeshBuffers meshes[kShapeCount];
   GLuint instanceVbo = 0;
   GLuint lineVao = 0, lineVbo = 0, uiVao = 0, uiVbo = 0;
-  GLuint atlasTexture = 0;
-  GLuint fbo = 0, colorRb = 0, depthRb = 0;
+  GLuint atlasTexture = 0, whiteTexture = 0;
+  GLuint fbo = 0, colorRb = 0, depthRb = 0;   // the finished frame
+  GLuint msFbo = 0, msColorRb = 0, msDepthRb = 0;  // drawn into with multisampling
+  int sampleCount = 1;
+  GLuint shadowFbo = 0, shadowTex = 0;
   int fbWidth = 0, fbHeight = 0;
   bool haveFrame = false;
 
   std::unique_ptr<Font> font;
   std::unique_ptr<GlyphAtlas> atlas;
+  std::vector<GpuModel> gpuModels;
+  std::unique_ptr<ModelLibrary> library;
 
   int width = 1, height = 1;
   Rgba clear;
+  bool sky = false;  // a camera was set this frame: the sky shows behind the world
   ViewCamera camera;
   Light light;
-  Mat4 viewProj, proj;
+  Mat4 viewProj, proj, lightViewProj;
   std::vector<Instance> instances[kShapeCount];    // opaque
   std::vector<Instance> translucent[kShapeCount];  // alpha below 1: blended after the opaque ones
+  std::vector<ModelDraw> modelDraws;
+  std::vector<Mat4> jointScratch;
   std::vector<LineVertex> lines;
   std::vector<UiVertex> ui;
   std::vector<Layer> layers;
@@ -219,9 +403,46 @@ struct Renderer::Impl {
     gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+    if (sampleCount > 1) {
+      if (!msFbo) {
+        gl::GenFramebuffers(1, &msFbo);
+        gl::GenRenderbuffers(1, &msColorRb);
+        gl::GenRenderbuffers(1, &msDepthRb);
+      }
+      gl::BindRenderbuffer(GL_RENDERBUFFER, msColorRb);
+      gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, GL_RGBA8, width, height);
+      gl::BindRenderbuffer(GL_RENDERBUFFER, msDepthRb);
+      gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, GL_DEPTH_COMPONENT24, width, height);
+      gl::BindFramebuffer(GL_FRAMEBUFFER, msFbo);
+      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColorRb);
+      gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepthRb);
+      if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) sampleCount = 1;  // draw without
+    }
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
     fbWidth = width;
     fbHeight = height;
     haveFrame = false;
+  }
+
+  void ensureShadowMap() {
+    if (shadowFbo) return;
+    gl::GenTextures(1, &shadowTex);
+    gl::BindTexture(GL_TEXTURE_2D, shadowTex);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                   GL_UNSIGNED_INT, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    gl::GenFramebuffers(1, &shadowFbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    GLenum none = GL_NONE;
+    gl::DrawBuffers(1, &none);
+    gl::ReadBuffer(GL_NONE);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
   void uploadAtlas() {
@@ -265,28 +486,164 @@ struct Renderer::Impl {
     float z = (-(f + n) / (n - f) * d + 2 * f * n / (n - f)) / d;
     return std::clamp(z, -1.0f, 1.0f);
   }
+
+  void updateCamera() {
+    if (!(camera.nearZ > 0)) camera.nearZ = 0.01f;
+    if (!(camera.farZ > camera.nearZ)) camera.farZ = camera.nearZ + 1000;
+    float fov = std::clamp(camera.fovY, 1.0f, 179.0f);
+    proj = perspectiveMatrix(fov, float(width) / float(height), camera.nearZ, camera.farZ);
+    viewProj = proj * viewMatrix(camera.position, camera.rotation);
+  }
+
+  // The sky's two colours (display colours): the background overhead, and a paler horizon,
+  // as much paler as the background is bright (a black sky stays black).
+  void skyColors(float zenith[3], float horizon[3]) const {
+    float c[3] = {clear.r, clear.g, clear.b};
+    float bright = std::max({c[0], c[1], c[2]});
+    for (int i = 0; i < 3; ++i) {
+      zenith[i] = std::clamp(c[i], 0.0f, 1.0f);
+      horizon[i] = zenith[i] + (1 - zenith[i]) * 0.42f * std::clamp(bright, 0.0f, 1.0f);
+    }
+  }
+
+  void skyBasis(Vec3& forward, Vec3& right, Vec3& up) const {
+    Quat q = normalize(camera.rotation);
+    float tanY = std::tan(std::clamp(camera.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f);
+    float tanX = tanY * float(width) / float(height);
+    forward = q.rotate({0, 0, 1});
+    right = q.rotate({1, 0, 0}) * tanX;
+    up = q.rotate({0, 1, 0}) * tanY;
+  }
+
+  // The sun's view: an orthographic box around the middle of what the camera sees, its centre
+  // snapped to whole shadow-map texels so shadow edges do not crawl as the camera moves.
+  void updateLightView() {
+    Vec3 dir = normalize(light.direction);
+    Vec3 forward = normalize(camera.rotation).rotate({0, 0, 1});
+    Vec3 flat = normalize(Vec3{forward.x, 0, forward.z});
+    if (!isFinite(flat) || length(flat) < 0.5f) flat = {0, 0, 0};
+    Vec3 centre = camera.position + flat * (kShadowRadius * 0.6f);
+    Quat q = lookRotation(dir);
+    Vec3 right = q.rotate({1, 0, 0}), up = q.rotate({0, 1, 0});
+    float texel = 2 * kShadowRadius / float(kShadowSize);
+    float x = std::round(dot(centre, right) / texel) * texel, y = std::round(dot(centre, up) / texel) * texel;
+    centre = right * x + up * y + dir * dot(centre, dir);
+    float back = kShadowRadius + 40;
+    lightViewProj = orthoMatrix(kShadowRadius, 0.5f, back + kShadowRadius + 20) * viewMatrix(centre - dir * back, q);
+  }
+
+  void setLitUniforms(const ProgramUniforms& u, const Mat4& vp, bool withShadow) {
+    gl::UseProgram(u.program);
+    gl::UniformMatrix4fv(u.viewProj, 1, GL_FALSE, vp.m.data());
+    if (u.eye < 0) return;  // a depth-only program
+    float zen[3], hor[3];
+    skyColors(zen, hor);
+    gl::Uniform3f(u.eye, camera.position.x, camera.position.y, camera.position.z);
+    gl::Uniform3f(u.lightDir, light.direction.x, light.direction.y, light.direction.z);
+    gl::Uniform3f(u.lightColor, light.color.r, light.color.g, light.color.b);
+    gl::Uniform3f(u.skyLight, light.sky.r, light.sky.g, light.sky.b);
+    gl::Uniform3f(u.groundLight, light.ground.r, light.ground.g, light.ground.b);
+    gl::Uniform3f(u.fogColor, toLinear(hor[0]), toLinear(hor[1]), toLinear(hor[2]));
+    gl::Uniform2f(u.fog, light.fogStart, sky ? std::max(0.0f, light.fogDensity) : 0.0f);
+    gl::Uniform1i(u.baseTex, 0);
+    gl::Uniform1i(u.shadow, 1);
+    gl::UniformMatrix4fv(u.lightViewProj, 1, GL_FALSE, lightViewProj.m.data());
+    gl::Uniform1f(u.shadowOn, withShadow ? 1.0f : 0.0f);
+  }
+
+  void drawShapes(bool translucentPass, FrameStats* st) {
+    for (int s = 0; s < kShapeCount; ++s) {
+      auto& list = translucentPass ? translucent[s] : instances[s];
+      if (list.empty()) continue;
+      gl::BindVertexArray(meshes[s].vao);
+      gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
+      gl::DrawElementsInstanced(GL_TRIANGLES, meshes[s].indexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(list.size()));
+      if (!st) continue;
+      ++st->drawCalls;
+      st->shapes += int(list.size());
+      st->triangles += int(list.size()) * meshes[s].indexCount / 3;
+    }
+  }
+
+  // Every queued model part of the wanted kind; `shadowPass` takes only the shadow casters.
+  void drawModels(const ProgramUniforms& u, bool shadowPass, bool blendPass, FrameStats& st) {
+    for (const ModelDraw& d : modelDraws) {
+      if (shadowPass && !d.castShadows) continue;
+      const GpuModel& gm = gpuModels[size_t(d.model)];
+      for (const GpuPart& part : gm.parts) {
+        if (!shadowPass && part.blend != blendPass) continue;
+        if (shadowPass && part.blend) continue;
+        Mat4 model = d.world;
+        bool skinned = part.skin >= 0 && size_t(part.skin) < gm.skins.size();
+        if (skinned) {
+          jointScratch.clear();
+          const ModelSkin& skin = gm.skins[size_t(part.skin)];
+          for (size_t i = 0; i < skin.joints.size(); ++i)
+            jointScratch.push_back(d.nodes[size_t(skin.joints[i])] * skin.inverseBind[i]);
+          gl::UniformMatrix4fv(u.joints, GLsizei(jointScratch.size()), GL_FALSE, jointScratch[0].m.data());
+        } else if (part.node >= 0 && size_t(part.node) < d.nodes.size()) {
+          model = d.world * d.nodes[size_t(part.node)];
+        }
+        gl::UniformMatrix4fv(u.model, 1, GL_FALSE, model.m.data());
+        gl::Uniform1f(u.skinned, skinned ? 1.0f : 0.0f);
+        if (!shadowPass) {
+          auto n = normalMatrix(model);
+          gl::UniformMatrix3fv(u.normalMat, 1, GL_FALSE, n.data());
+          float c[4] = {part.color[0] * d.tint[0], part.color[1] * d.tint[1], part.color[2] * d.tint[2],
+                        part.color[3] * d.tint[3]};
+          gl::Uniform4fv(u.color, 1, c);
+          gl::ActiveTexture(GL_TEXTURE0);
+          gl::BindTexture(GL_TEXTURE_2D, part.texture ? part.texture : whiteTexture);
+        }
+        gl::BindVertexArray(part.vao);
+        gl::DrawElements(GL_TRIANGLES, part.indexCount, GL_UNSIGNED_INT, nullptr);
+        ++st.drawCalls;
+        if (shadowPass) {
+          ++st.shadowCasters;
+        } else {
+          ++st.models;
+          st.triangles += part.indexCount / 3;
+        }
+      }
+    }
+  }
 };
 
 std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font, std::string& error) {
   auto m = std::make_unique<Impl>();
   const char* header = gles ? kGlesHeader : kDesktopHeader;
-  m->meshProgram = program(header, kMeshVs, kMeshFs, error);
-  if (m->meshProgram) m->lineProgram = program(header, kLineVs, kLineFs, error);
-  if (m->lineProgram) m->uiProgram = program(header, kUiVs, kUiFs, error);
-  if (!m->uiProgram) {
-    if (m->meshProgram) gl::DeleteProgram(m->meshProgram);
-    if (m->lineProgram) gl::DeleteProgram(m->lineProgram);
-    return nullptr;
+  struct Want {
+    GLuint* out;
+    const char* vs;
+    const char* fs;
+  };
+  GLuint meshProg = 0, modelProg = 0, meshDepth = 0, modelDepth = 0;
+  Want wants[] = {{&meshProg, kMeshVs, kLitFs}, {&modelProg, kModelVs, kLitFs},
+                  {&meshDepth, kMeshVs, kDepthFs},  {&modelDepth, kModelVs, kDepthFs},
+                  {&m->lineProgram, kLineVs, kLineFs}, {&m->uiProgram, kUiVs, kUiFs},
+                  {&m->skyProgram, kSkyVs, kSkyFs}};
+  for (Want& w : wants) {
+    *w.out = program(header, w.vs, w.fs, error);
+    if (!*w.out) {
+      for (Want& o : wants)
+        if (*o.out) gl::DeleteProgram(*o.out);
+      return nullptr;
+    }
   }
-  m->meshViewProj = gl::GetUniformLocation(m->meshProgram, "uViewProj");
-  m->meshLightDir = gl::GetUniformLocation(m->meshProgram, "uLightDir");
-  m->meshEye = gl::GetUniformLocation(m->meshProgram, "uEye");
-  m->meshLightColor = gl::GetUniformLocation(m->meshProgram, "uLightColor");
-  m->meshAmbient = gl::GetUniformLocation(m->meshProgram, "uAmbient");
+  m->mesh = uniformsOf(meshProg);
+  m->model = uniformsOf(modelProg);
+  m->meshDepth = uniformsOf(meshDepth);
+  m->modelDepth = uniformsOf(modelDepth);
   m->lineViewProj = gl::GetUniformLocation(m->lineProgram, "uViewProj");
   m->uiScreen = gl::GetUniformLocation(m->uiProgram, "uScreen");
   m->uiDepth = gl::GetUniformLocation(m->uiProgram, "uDepth");
   m->uiAtlas = gl::GetUniformLocation(m->uiProgram, "uAtlas");
+  m->skyForward = gl::GetUniformLocation(m->skyProgram, "uForward");
+  m->skyRight = gl::GetUniformLocation(m->skyProgram, "uRight");
+  m->skyUp = gl::GetUniformLocation(m->skyProgram, "uUp");
+  m->skyZenith = gl::GetUniformLocation(m->skyProgram, "uZenith");
+  m->skyHorizon = gl::GetUniformLocation(m->skyProgram, "uHorizon");
 
   gl::GenBuffers(1, &m->instanceVbo);
   for (int s = 0; s < kShapeCount; ++s) {
@@ -344,35 +701,70 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  gl::GenTextures(1, &m->whiteTexture);
+  gl::BindTexture(GL_TEXTURE_2D, m->whiteTexture);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  // Multisampling (4x) when the driver offers it, else frames are drawn without. A software
+  // renderer offers it too, but there it costs more than half the frame (5 ms at 1280 x 720
+  // under llvmpipe) and 30 MB, so it is left off there unless VARNOK_MSAA=4 asks for it
+  // (VARNOK_MSAA=0 turns it off anywhere).
+  GLint maxSamples = 0;
+  gl::GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  const char* name = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
+  std::string rendererName = name ? name : "";
+  bool software = rendererName.find("llvmpipe") != std::string::npos || rendererName.find("softpipe") != std::string::npos ||
+                  rendererName.find("swrast") != std::string::npos;
+  const char* want = std::getenv("VARNOK_MSAA");
+  bool msaa = want && *want ? std::atoi(want) >= 2 : !software;
+  m->sampleCount = msaa && maxSamples >= 4 ? 4 : 1;
+  m->ensureShadowMap();
   if (gl::GetError() != GL_NO_ERROR) {
     error = "the OpenGL driver refused the renderer's buffers";
     return nullptr;
   }
-  return std::unique_ptr<Renderer>(new Renderer(std::move(m)));
+  auto r = std::unique_ptr<Renderer>(new Renderer(std::move(m)));
+  r->impl_->library = std::make_unique<ModelLibrary>(*r);
+  return r;
 }
 
 Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Renderer::~Renderer() {
   Impl& m = *impl_;
+  m.library.reset();
   for (MeshBuffers& b : m.meshes) {
     gl::DeleteVertexArrays(1, &b.vao);
     gl::DeleteBuffers(1, &b.vbo);
     gl::DeleteBuffers(1, &b.ibo);
   }
+  for (GpuModel& gm : m.gpuModels) {
+    for (GpuPart& p : gm.parts) {
+      gl::DeleteVertexArrays(1, &p.vao);
+      gl::DeleteBuffers(1, &p.vbo);
+      gl::DeleteBuffers(1, &p.ibo);
+    }
+    if (!gm.textures.empty()) gl::DeleteTextures(GLsizei(gm.textures.size()), gm.textures.data());
+  }
   GLuint buffers[] = {m.instanceVbo, m.lineVbo, m.uiVbo};
   gl::DeleteBuffers(3, buffers);
   GLuint vaos[] = {m.lineVao, m.uiVao};
   gl::DeleteVertexArrays(2, vaos);
-  gl::DeleteTextures(1, &m.atlasTexture);
-  if (m.fbo) {
-    gl::DeleteFramebuffers(1, &m.fbo);
-    GLuint rbs[] = {m.colorRb, m.depthRb};
-    gl::DeleteRenderbuffers(2, rbs);
-  }
-  gl::DeleteProgram(m.meshProgram);
-  gl::DeleteProgram(m.lineProgram);
-  gl::DeleteProgram(m.uiProgram);
+  GLuint textures[] = {m.atlasTexture, m.whiteTexture, m.shadowTex};
+  gl::DeleteTextures(3, textures);
+  GLuint fbos[] = {m.fbo, m.msFbo, m.shadowFbo};
+  for (GLuint f : fbos)
+    if (f) gl::DeleteFramebuffers(1, &f);
+  GLuint rbs[] = {m.colorRb, m.depthRb, m.msColorRb, m.msDepthRb};
+  for (GLuint rb : rbs)
+    if (rb) gl::DeleteRenderbuffers(1, &rb);
+  for (GLuint p : {m.mesh.program, m.model.program, m.meshDepth.program, m.modelDepth.program, m.lineProgram,
+                   m.uiProgram, m.skyProgram})
+    gl::DeleteProgram(p);
 }
 
 void Renderer::beginFrame(int width, int height, Rgba clear) {
@@ -380,24 +772,23 @@ void Renderer::beginFrame(int width, int height, Rgba clear) {
   m.width = std::max(1, width);
   m.height = std::max(1, height);
   m.clear = clear;
+  m.sky = false;
   for (auto& list : m.instances) list.clear();
   for (auto& list : m.translucent) list.clear();
+  m.modelDraws.clear();
   m.lines.clear();
   m.ui.clear();
   m.layers.clear();
   m.building = FrameStats{};
   if (m.atlas->full()) m.atlas->reset();  // no quad of the last frame is kept: safe to start over
-  setCamera(m.camera);
+  m.updateCamera();
 }
 
 void Renderer::setCamera(const ViewCamera& camera) {
   Impl& m = *impl_;
   m.camera = camera;
-  if (!(m.camera.nearZ > 0)) m.camera.nearZ = 0.01f;
-  if (!(m.camera.farZ > m.camera.nearZ)) m.camera.farZ = m.camera.nearZ + 1000;
-  float fov = std::clamp(m.camera.fovY, 1.0f, 179.0f);
-  m.proj = perspectiveMatrix(fov, float(m.width) / float(m.height), m.camera.nearZ, m.camera.farZ);
-  m.viewProj = m.proj * viewMatrix(camera.position, camera.rotation);
+  m.sky = true;
+  m.updateCamera();
 }
 
 void Renderer::setLight(const Light& light) {
@@ -410,8 +801,102 @@ void Renderer::drawShape(Shape shape, const Mat4& model, Rgba color) {
   std::copy(model.m.begin(), model.m.end(), in.model);
   auto n = normalMatrix(model);
   std::copy(n.begin(), n.end(), in.normal);
-  in.color[0] = color.r; in.color[1] = color.g; in.color[2] = color.b; in.color[3] = color.a;
+  // Scene colours are display colours; light adds up in linear terms.
+  in.color[0] = toLinear(color.r); in.color[1] = toLinear(color.g); in.color[2] = toLinear(color.b);
+  in.color[3] = std::clamp(color.a, 0.0f, 1.0f);
   (color.a < 1 ? impl_->translucent : impl_->instances)[size_t(shape)].push_back(in);
+}
+
+int Renderer::addModel(const ModelData& data) {
+  Impl& m = *impl_;
+  GpuModel gm;
+  gm.skins = data.skins;
+  std::vector<GLuint> imageTex(data.images.size(), 0);
+  for (size_t i = 0; i < data.images.size(); ++i) {
+    const ModelImage& im = data.images[i];
+    if (im.rgba.empty()) continue;
+    GLuint t = 0;
+    gl::GenTextures(1, &t);
+    gl::BindTexture(GL_TEXTURE_2D, t);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // sRGB storage: the sampler hands the shader linear values, and mipmaps average in linear.
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, im.width, im.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, im.rgba.data());
+    gl::GenerateMipmap(GL_TEXTURE_2D);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    imageTex[i] = t;
+    gm.textures.push_back(t);
+  }
+  for (const ModelPrimitive& p : data.primitives) {
+    if (p.indices.empty()) continue;
+    GpuPart part;
+    part.node = p.node;
+    part.skin = p.skin;
+    if (p.material >= 0) {
+      const ModelMaterial& mat = data.materials[size_t(p.material)];
+      std::copy(std::begin(mat.baseColor), std::end(mat.baseColor), part.color);
+      if (mat.image >= 0) part.texture = imageTex[size_t(mat.image)];
+      part.blend = mat.blend;
+    }
+    gl::GenVertexArrays(1, &part.vao);
+    gl::BindVertexArray(part.vao);
+    gl::GenBuffers(1, &part.vbo);
+    gl::BindBuffer(GL_ARRAY_BUFFER, part.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p.vertices.size() * sizeof(ModelVertex)), p.vertices.data(), GL_STATIC_DRAW);
+    attrib(0, 3, sizeof(ModelVertex), offsetof(ModelVertex, position));
+    attrib(1, 3, sizeof(ModelVertex), offsetof(ModelVertex, normal));
+    attrib(2, 2, sizeof(ModelVertex), offsetof(ModelVertex, uv));
+    attrib(3, 4, sizeof(ModelVertex), offsetof(ModelVertex, joints));
+    attrib(4, 4, sizeof(ModelVertex), offsetof(ModelVertex, weights));
+    gl::GenBuffers(1, &part.ibo);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, part.ibo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(p.indices.size() * sizeof(uint32_t)), p.indices.data(), GL_STATIC_DRAW);
+    part.indexCount = GLsizei(p.indices.size());
+    gm.parts.push_back(part);
+  }
+  gl::BindVertexArray(0);
+  m.gpuModels.push_back(std::move(gm));
+  return int(m.gpuModels.size() - 1);
+}
+
+void Renderer::drawModel(int handle, const Mat4& world, const std::vector<Mat4>& nodes, Rgba tint, bool castShadows) {
+  Impl& m = *impl_;
+  if (handle < 0 || size_t(handle) >= m.gpuModels.size()) return;
+  ModelDraw d;
+  d.model = handle;
+  d.world = world;
+  d.nodes = nodes;
+  d.tint[0] = toLinear(tint.r);
+  d.tint[1] = toLinear(tint.g);
+  d.tint[2] = toLinear(tint.b);
+  d.tint[3] = std::clamp(tint.a, 0.0f, 1.0f);
+  d.castShadows = castShadows;
+  // Every part needs its node matrix; a short list (a caller's mistake) draws in the rest frame.
+  for (const GpuPart& p : m.gpuModels[size_t(handle)].parts)
+    if (p.node >= int(d.nodes.size())) d.nodes.resize(size_t(p.node) + 1);
+  for (const ModelSkin& s : m.gpuModels[size_t(handle)].skins)
+    for (int j : s.joints)
+      if (j >= int(d.nodes.size())) d.nodes.resize(size_t(j) + 1);
+  m.modelDraws.push_back(std::move(d));
+}
+
+ModelLibrary& Renderer::models() { return *impl_->library; }
+int Renderer::samples() const { return impl_->sampleCount; }
+
+Rgba Renderer::skyAt(float x, float y) const {
+  const Impl& m = *impl_;
+  if (!m.sky) return m.clear;
+  float zen[3], hor[3];
+  m.skyColors(zen, hor);
+  Vec3 f, r, u;
+  m.skyBasis(f, r, u);
+  float nx = (x + 0.5f) / float(m.width) * 2 - 1, ny = 1 - (y + 0.5f) / float(m.height) * 2;
+  Vec3 d = normalize(f + r * nx + u * ny);
+  float t = std::clamp(d.y / 0.45f, 0.0f, 1.0f);
+  t = t * t * (3 - 2 * t);
+  return {hor[0] + (zen[0] - hor[0]) * t, hor[1] + (zen[1] - hor[1]) * t, hor[2] + (zen[2] - hor[2]) * t, 1};
 }
 
 void Renderer::drawLine(Vec3 a, Vec3 b, Rgba c) {
@@ -500,7 +985,37 @@ void Renderer::endFrame() {
   Impl& m = *impl_;
   FrameStats& st = m.building;
   m.ensureFramebuffer();
-  gl::BindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+
+  // The sun's shadow map: opaque shapes and shadow-casting models, depth only.
+  bool shadows = m.sky && m.light.shadows;
+  if (shadows) {
+    m.updateLightView();
+    gl::BindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
+    gl::Viewport(0, 0, kShadowSize, kShadowSize);
+    gl::DepthMask(GL_TRUE);
+    gl::ClearDepthf(1);
+    gl::Clear(GL_DEPTH_BUFFER_BIT);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Disable(GL_BLEND);
+    gl::Disable(GL_CULL_FACE);
+    gl::Enable(GL_POLYGON_OFFSET_FILL);
+    gl::PolygonOffset(1.5f, 2.0f);
+    m.setLitUniforms(m.meshDepth, m.lightViewProj, false);
+    m.drawShapes(false, nullptr);
+    for (int s = 0; s < kShapeCount; ++s) st.shadowCasters += int(m.instances[s].size());
+    if (!m.modelDraws.empty()) {
+      m.setLitUniforms(m.modelDepth, m.lightViewProj, false);
+      FrameStats ignored;
+      m.drawModels(m.modelDepth, true, false, ignored);
+      st.shadowCasters += ignored.shadowCasters;
+      st.drawCalls += ignored.drawCalls;
+    }
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+  }
+
+  GLuint target = m.sampleCount > 1 ? m.msFbo : m.fbo;
+  gl::BindFramebuffer(GL_FRAMEBUFFER, target);
   gl::Viewport(0, 0, m.width, m.height);
   gl::ClearColor(m.clear.r, m.clear.g, m.clear.b, 1);
   gl::ClearDepthf(1);
@@ -509,44 +1024,69 @@ void Renderer::endFrame() {
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LEQUAL);
   gl::Disable(GL_CULL_FACE);  // planes are seen from both sides; the shader lights back faces
+  gl::ActiveTexture(GL_TEXTURE1);
+  gl::BindTexture(GL_TEXTURE_2D, m.shadowTex);
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::BindTexture(GL_TEXTURE_2D, m.whiteTexture);
+
+  // Opaque things without blending (it costs a read per pixel in software), then the sky where
+  // nothing was drawn, then the translucent shapes over them, testing depth but not writing it.
+  Vec3 eye = m.camera.position;
+  auto dist = [&](const Instance& i) {
+    Vec3 d{i.model[12] - eye.x, i.model[13] - eye.y, i.model[14] - eye.z};
+    return dot(d, d);
+  };
+  gl::Disable(GL_BLEND);
+  for (auto& list : m.instances)  // near to far: hidden pixels fail the depth test before shading
+    std::sort(list.begin(), list.end(), [&](const Instance& a, const Instance& b) { return dist(a) < dist(b); });
+  m.setLitUniforms(m.mesh, m.viewProj, shadows);
+  m.drawShapes(false, &st);
+  if (!m.modelDraws.empty()) {
+    m.setLitUniforms(m.model, m.viewProj, shadows);
+    m.drawModels(m.model, false, false, st);
+  }
+  if (m.sky) {
+    float zen[3], hor[3];
+    m.skyColors(zen, hor);
+    Vec3 f, r, u;
+    m.skyBasis(f, r, u);
+    gl::UseProgram(m.skyProgram);
+    gl::Uniform3f(m.skyForward, f.x, f.y, f.z);
+    gl::Uniform3f(m.skyRight, r.x, r.y, r.z);
+    gl::Uniform3f(m.skyUp, u.x, u.y, u.z);
+    gl::Uniform3f(m.skyZenith, zen[0], zen[1], zen[2]);
+    gl::Uniform3f(m.skyHorizon, hor[0], hor[1], hor[2]);
+    gl::DepthMask(GL_FALSE);
+    gl::BindVertexArray(m.lineVao);
+    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    ++st.drawCalls;
+  }
   gl::Enable(GL_BLEND);
   gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-
-  gl::UseProgram(m.meshProgram);
-  gl::UniformMatrix4fv(m.meshViewProj, 1, GL_FALSE, m.viewProj.m.data());
-  gl::Uniform3f(m.meshLightDir, m.light.direction.x, m.light.direction.y, m.light.direction.z);
-  gl::Uniform3f(m.meshEye, m.camera.position.x, m.camera.position.y, m.camera.position.z);
-  gl::Uniform3f(m.meshLightColor, m.light.color.r, m.light.color.g, m.light.color.b);
-  gl::Uniform1f(m.meshAmbient, std::clamp(m.light.ambient, 0.0f, 1.0f));
-  // Opaque shapes without blending (it costs a read per pixel in software), then the
-  // translucent ones over them, testing depth but not writing it.
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 0) gl::Disable(GL_BLEND); else { gl::Enable(GL_BLEND); gl::DepthMask(GL_FALSE); }
-    for (int s = 0; s < kShapeCount; ++s) {
-      auto& list = pass == 0 ? m.instances[s] : m.translucent[s];
-      if (list.empty()) continue;
-      // Opaque near to far, so hidden pixels fail the depth test before shading; translucent
-      // far to near, so they blend over one another in order.
-      Vec3 eye = m.camera.position;
-      auto dist = [&](const Instance& i) {
-        Vec3 d{i.model[12] - eye.x, i.model[13] - eye.y, i.model[14] - eye.z};
-        return dot(d, d);
-      };
-      if (pass == 0)
-        std::sort(list.begin(), list.end(), [&](const Instance& a, const Instance& b) { return dist(a) < dist(b); });
-      else
-        std::sort(list.begin(), list.end(), [&](const Instance& a, const Instance& b) { return dist(a) > dist(b); });
-      gl::BindVertexArray(m.meshes[s].vao);
-      gl::BindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
-      gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
-      gl::DrawElementsInstanced(GL_TRIANGLES, m.meshes[s].indexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(list.size()));
-      ++st.drawCalls;
-      st.shapes += int(list.size());
-      st.triangles += int(list.size()) * m.meshes[s].indexCount / 3;
-    }
+  gl::DepthMask(GL_FALSE);
+  for (auto& list : m.translucent)  // far to near: they blend over one another in order
+    std::sort(list.begin(), list.end(), [&](const Instance& a, const Instance& b) { return dist(a) > dist(b); });
+  m.setLitUniforms(m.mesh, m.viewProj, shadows);
+  m.drawShapes(true, &st);
+  if (!m.modelDraws.empty()) {
+    m.setLitUniforms(m.model, m.viewProj, shadows);
+    m.drawModels(m.model, false, true, st);
   }
   gl::DepthMask(GL_TRUE);
-  gl::Enable(GL_BLEND);
+
+  // The world is resolved here, depth too: lines and 2D layers go on top without samples (some
+  // drivers draw no lines into a multisampled buffer), and a camera-mode canvas still hides
+  // behind nearer shapes.
+  if (target != m.fbo) {
+    if (!m.layers.empty()) m.layers.back().count = m.ui.size() - m.layers.back().first;
+    bool needDepth = !m.lines.empty() ||
+                     std::any_of(m.layers.begin(), m.layers.end(), [](const Layer& l) { return l.count && l.planeDistance > 0; });
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
+    gl::BlitFramebuffer(0, 0, m.width, m.height, 0, 0, m.width, m.height,
+                        GL_COLOR_BUFFER_BIT | (needDepth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+  }
 
   if (!m.lines.empty()) {
     gl::UseProgram(m.lineProgram);

@@ -1,11 +1,17 @@
-// Draws a frame: lit shapes seen from a camera, debug lines, then 2D layers (rectangles, circles
-// and text) on top.
+// Draws a frame: lit shapes and models seen from a camera under a sky, debug lines, then 2D layers
+// (rectangles, circles and text) on top.
 //
-// Everything is queued during the frame and goes to the GPU in endFrame(): shapes as one
-// instanced draw per shape kind, lines as one draw, and each 2D layer as one draw (all 2D
-// drawing samples a single glyph atlas), so the draw-call count stays small and independent of
-// the number of objects. The frame is drawn into an off-screen buffer and then copied to the
-// window; that buffer keeps the last finished frame, so a screenshot can be read at any moment
+// Everything is queued during the frame and goes to the GPU in endFrame(): first the sun's
+// shadow map (opaque shapes and the models that cast shadows, seen from the sun), then shapes as
+// one instanced draw per shape kind, each model part as one draw (skinned ones with their joint
+// matrices), the sky where nothing was drawn, lines as one draw, and each 2D layer as one draw
+// (all 2D drawing samples a single glyph atlas). Lighting is worked out in linear light: the sun
+// with soft-edged shadows, a hemisphere light (sky above, ground below) and distance fog that
+// takes the horizon's colour; scene colours and textures are display (sRGB) colours and are
+// turned linear first, and the result is turned back for the screen, so 2D colours land on the
+// screen exactly as given. The frame is drawn with 4x multisampling when the driver offers it
+// into an off-screen buffer, resolved into a second one and then copied to the window; that
+// second buffer keeps the last finished frame, so a screenshot can be read at any moment
 // between frames. A 2D layer either lies over everything (overlay) or sits at a distance in
 // front of the camera (a canvas in camera mode), where nearer shapes hide it.
 // Needs a current OpenGL context (a Window) for its whole life.
@@ -39,9 +45,13 @@ struct ViewCamera {
 };
 
 struct Light {
-  Vec3 direction = normalize(Vec3{-0.35f, -1.0f, 0.55f});  // the way the light travels
-  Rgba color{1, 0.97f, 0.9f, 1};
-  float ambient = 0.38f;  // share of the colour seen on faces turned away from the light
+  Vec3 direction = normalize(Vec3{-0.35f, -1.0f, 0.55f});  // the way the sunlight travels
+  Rgba color{1, 0.95f, 0.86f, 1};   // the sun (linear)
+  Rgba sky{0.34f, 0.37f, 0.42f, 1};  // the hemisphere light from straight above (linear)
+  Rgba ground{0.2f, 0.17f, 0.14f, 1};  // and from straight below
+  float fogStart = 14;       // metres before the fog begins
+  float fogDensity = 0.012f;  // per metre beyond that
+  bool shadows = true;
 };
 
 struct FrameStats {
@@ -50,7 +60,12 @@ struct FrameStats {
   int triangles = 0;
   int lines = 0;
   int quads2d = 0;
+  int models = 0;      // model parts drawn
+  int shadowCasters = 0;
 };
+
+struct ModelData;
+class ModelLibrary;
 
 class Renderer {
  public:
@@ -67,6 +82,19 @@ class Renderer {
   void drawShape(Shape shape, const Mat4& model, Rgba color);
   void drawLine(Vec3 a, Vec3 b, Rgba color);
   void drawWireBox(const Mat4& model, Rgba color);  // the unit box's edges under `model`
+
+  // Models go to the GPU once (meshes, textures with their mipmaps) and are drawn by handle.
+  // A handle stays valid for the renderer's life.
+  int addModel(const ModelData& model);
+  // `world` places the model's own frame (it includes the mirror into the world's handedness);
+  // `nodes` are its node matrices (nodeMatrices()) in this pose. The tint multiplies its colours.
+  void drawModel(int handle, const Mat4& world, const std::vector<Mat4>& nodes, Rgba tint, bool castShadows);
+  // The models loaded for scenes, by asset path (see model_library.h).
+  ModelLibrary& models();
+  // The colour the sky shows at pixel (x, y) of this frame's camera (the camera's background
+  // overhead, paler towards the horizon and below it).
+  Rgba skyAt(float x, float y) const;
+  int samples() const;  // 4 with multisampling, 1 without
 
   // Starts a 2D layer. planeDistance <= 0: overlay; else at that distance before the camera.
   void beginLayer(float planeDistance = 0);

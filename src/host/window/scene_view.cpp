@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/media/debug_draw.h"
+#include "platform/media/model_renderer.h"
 #include "platform/media/shape_renderer.h"
 #include "platform/physics/physics.h"
 #include "platform/tactical_ai/animator.h"
 #include "platform/ui/ui.h"
+#include "host/window/character_clips.h"
+#include "host/window/model_library.h"
 
 namespace vk {
 namespace {
@@ -137,6 +141,59 @@ void colliderOutlines(Engine& engine, DebugDraw& d) {
   d.resetMatrix();
 }
 
+// A model drawn this frame, for the models hung on its joints.
+struct DrawnModel {
+  Mat4 base;  // places the model's own frame in the world
+  const std::vector<Mat4>* nodes = nullptr;
+  const ModelData* data = nullptr;
+};
+
+// Draws one ModelRenderer: places it (on its own, or on a joint of the model above it), picks
+// its clip (its character's state, else its own clip), poses it on the game clock.
+void drawModel(Engine& engine, Renderer& r, GameObject& obj, ModelRenderer& mr,
+               std::unordered_map<uint32_t, DrawnModel>& drawn) {
+  ModelLibrary& lib = r.models();
+  const ModelLibrary::Loaded* model = mr.model.empty() ? nullptr : lib.get(mr.model);
+  if (!model) return;
+  Transform& t = obj.transform();
+  Mat4 world = trsMatrix(t.position(), t.rotation(), t.lossyScale());
+  if (!mr.bone.empty()) {
+    for (Transform* p = t.parent(); p; p = p->parent()) {
+      auto it = drawn.find(p->gameObject().id().index);
+      if (it == drawn.end()) continue;
+      int joint = it->second.data->findNode(mr.bone);
+      if (joint >= 0) {
+        // The joint's frame is the file's; mirror it back into the world's handedness.
+        world = it->second.base * (*it->second.nodes)[size_t(joint)] * mirrorX() *
+                trsMatrix(t.localPosition, t.localRotation, t.localScale);
+      }
+      break;
+    }
+  }
+  Mat4 base = world * mirrorX();
+  bool fresh = false;
+  ModelLibrary::Instance& in = lib.instance(mr.id().packed(), fresh);
+  double now = engine.gameTime();
+  if (fresh) in.memory = CharacterMemory{};
+  std::string name = characterClip(obj, in.memory, now);
+  if (name.empty()) name = mr.clip;
+  int clip = name.empty() ? -1 : model->data.findClip(name);
+  if (fresh) in.player.reset(clip, now);
+  else in.player.play(clip, now);
+  in.player.pose(model->data, now, in.pose, in.scratch);
+  nodeMatrices(model->data, in.pose, in.nodes);
+  r.drawModel(model->handle, base, in.nodes, rgba(mr.tint), mr.castShadows);
+  drawn[obj.id().index] = {base, &in.nodes, &model->data};
+}
+
+// A model stands for its object and everything below it: their colliders (hit boxes) are not
+// drawn as well.
+bool underModel(Engine& engine, GameObject& obj) {
+  for (Transform* t = &obj.transform(); t; t = t->parent())
+    if (liveOn<ModelRenderer>(engine, t->gameObject())) return true;
+  return false;
+}
+
 }  // namespace
 
 UiScale UiScale::forWindow(int width, int height) {
@@ -183,6 +240,11 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
     return nullptr;
   };
 
+  ModelLibrary& models = r.models();
+  models.preload(engine);
+  models.beginDraw();
+  std::unordered_map<uint32_t, DrawnModel> drawnModels;
+
   std::vector<std::pair<Canvas*, GameObject*>> canvases;
   engine.forEachObject([&](GameObject& obj) {
     if (!obj.activeInHierarchy()) return;
@@ -192,9 +254,10 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
       if (auto* s = liveOn<ShapeRenderer>(engine, obj)) {
         Mat4 m = trsMatrix(t.position(), t.rotation(), t.lossyScale());
         r.drawShape(shapeOf(s->shape), pose ? *pose * m : m, rgba(s->color, s->alpha));
-      } else if (std::find(viewer.begin(), viewer.end(), obj.id()) == viewer.end()) {
+      } else if (std::find(viewer.begin(), viewer.end(), obj.id()) == viewer.end() && !underModel(engine, obj)) {
         drawColliders(engine, r, obj, pose);
       }
+      if (auto* mr = liveOn<ModelRenderer>(engine, obj)) drawModel(engine, r, obj, *mr, drawnModels);
     }
     if (auto* c = liveOn<Canvas>(engine, obj)) canvases.push_back({c, &obj});
   });

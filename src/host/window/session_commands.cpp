@@ -106,9 +106,10 @@ void expectSky(DriverContext& ctx, const std::vector<Word>& w) {
   vk::Camera* cam = mainCamera();
   if (!cam) throw ExpectationFailed("there is no main camera");
   int x = f.coord(w[1].text, true), y = f.coord(w[2].text, false);
-  if (!f.near(x, y, cam->background, 3))
+  Rgba sky = gSession->renderer->skyAt(float(x), float(y));  // the background, paler near the horizon
+  if (!f.near(x, y, {sky.r, sky.g, sky.b}, 3))
     throw ExpectationFailed("pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + f.hex(x, y) +
-                            ", not the sky " + hexOf(cam->background));
+                            ", not the sky " + hexOf({sky.r, sky.g, sky.b}));
 }
 
 // expect-drawn PATH|REF: the panel's Image colour covers a good part of its rectangle, so

@@ -20,7 +20,7 @@ template <> struct EnumNames<PrimitiveShape> {
 class ShapeRenderer : public Component {
  public:
   PrimitiveShape shape = PrimitiveShape::Box;
-  Vec3 color = {0.8f, 0.8f, 0.8f};  // linear 0..1 per channel
+  Vec3 color = {0.8f, 0.8f, 0.8f};  // a display (sRGB) colour, 0..1 per channel
   float alpha = 1;
   static void describe(ClassBuilder<ShapeRenderer>& c);
 };

@@ -1,52 +1,22 @@
 #include "host/window/png.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
+#include <stb_image.h>
 
 #include <filesystem>
 #include <fstream>
 
 namespace {
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-// Reads back what encodePng wrote, checking framing and CRCs on the way; returns RGBA.
+// Reads back what encodePng wrote with an independent decoder; returns RGBA.
 std::vector<uint8_t> decode(const std::vector<uint8_t>& png, int& w, int& h) {
-  static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  EXPECT_TRUE(png.size() > 8 && std::equal(sig, sig + 8, png.begin()));
-  std::vector<uint8_t> idat;
-  size_t p = 8;
-  bool ended = false;
-  while (p + 12 <= png.size()) {
-    uint32_t len = be32(&png[p]);
-    std::string type(png.begin() + long(p) + 4, png.begin() + long(p) + 8);
-    const uint8_t* data = &png[p + 8];
-    uLong crc = crc32(crc32(0, Z_NULL, 0), &png[p + 4], uInt(len + 4));
-    EXPECT_EQ(be32(data + len), uint32_t(crc)) << "bad CRC in " << type;
-    if (type == "IHDR") {
-      w = int(be32(data));
-      h = int(be32(data + 4));
-      EXPECT_EQ(data[8], 8);
-      EXPECT_EQ(data[9], 6);
-    }
-    if (type == "IDAT") idat.insert(idat.end(), data, data + len);
-    if (type == "IEND") ended = true;
-    p += 12 + len;
-  }
-  EXPECT_TRUE(ended);
-  EXPECT_EQ(p, png.size());
-  std::vector<uint8_t> raw(size_t(w) * size_t(h) * 4 + size_t(h));
-  uLongf rawSize = uLongf(raw.size());
-  EXPECT_EQ(uncompress(raw.data(), &rawSize, idat.data(), uLong(idat.size())), Z_OK);
-  EXPECT_EQ(rawSize, raw.size());
-  std::vector<uint8_t> out;
-  const size_t stride = size_t(w) * 4;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = &raw[size_t(y) * (stride + 1)];
-    EXPECT_EQ(row[0], 1);  // Sub filter
-    size_t start = out.size();
-    for (size_t i = 0; i < stride; ++i) out.push_back(uint8_t(row[1 + i] + (i >= 4 ? out[start + i - 4] : 0)));
-  }
+  int n = 0;
+  stbi_uc* px = stbi_load_from_memory(png.data(), int(png.size()), &w, &h, &n, 4);
+  EXPECT_TRUE(px) << stbi_failure_reason();
+  if (!px) return {};
+  EXPECT_EQ(n, 4) << "the alpha channel is kept";
+  std::vector<uint8_t> out(px, px + size_t(w) * size_t(h) * 4);
+  stbi_image_free(px);
   return out;
 }
 

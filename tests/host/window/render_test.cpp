@@ -14,6 +14,8 @@
 #include "platform/tactical_ai/animator.h"
 #include "platform/ui/ui.h"
 #include "support/engine_fixture.h"
+#include "support/temp_dir.h"
+#include "host/window/arm_model.h"
 
 namespace {
 
@@ -87,7 +89,7 @@ class Render : public ::testing::Test {
 
 TEST_F(Render, ShapesPanelsAndTextLandWhereTheyShould) {
   frame(1);
-  EXPECT_TRUE(near(at(300, 20), kSky));
+  EXPECT_TRUE(near(at(300, 20), renderer_->skyAt(300, 20)));
   EXPECT_TRUE(near(at(40, 30), kPanel));
   EXPECT_TRUE(near(at(11, 11), {1, 1, 1, 1}));  // the outline
   const uint8_t* c = at(160, 120);
@@ -122,7 +124,7 @@ TEST_F(Render, TheFrameFollowsAWindowSizeChange) {
   width = 200;
   height = 100;
   frame(1);
-  EXPECT_TRUE(near(at(190, 5), kSky));
+  EXPECT_TRUE(near(at(190, 5), renderer_->skyAt(190, 5)));
   std::vector<uint8_t> png = vk::encodePng(w, h, px.data());
   EXPECT_GT(png.size(), 50u);
 }
@@ -252,6 +254,35 @@ TEST_F(SceneViewTest, ACharacterInCoverIsDrawnDucked) {
   EXPECT_TRUE(headShows());
   vk::findObject("Soldier")->getComponent<vk::Animator>().setBool("Cover", true);
   EXPECT_FALSE(headShows()) << "ducked: the top of the body is lower";
+}
+
+}  // namespace
+
+namespace {
+
+// The arm's triangle hangs on its forearm: in the bind pose it lies left of the elbow as the
+// camera sees it (the file's +X is the world's -X), and the "death" clip, played once and held,
+// swings it over to the right. Only the vertex shader's skinning moves it there.
+TEST_F(SceneViewTest, ASkinnedModelIsPosedOnTheGameClock) {
+  vktest::TempDir dir("varnok_arm");
+  vktest::writeArm(dir.path / "arm.glb", "death");
+  std::string json = R"({"name": "A", "objects": [
+      {"name": "Eye", "tag": "MainCamera", "position": [0, 1.4, -4], "components": [{"type": "Camera", "background": [0, 0, 0]}]},
+      {"name": "Arm", "components": [{"type": "ModelRenderer", "clip": "death", "model": ")" +
+                     (dir.path / "arm.glb").string() + R"("}]}]})";
+  load(json.c_str());
+  auto sides = [&] {
+    vk::drawScene(engine, *gpu, 1280, 720, {});
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(gpu->readPixels(px, w, h));
+    // Row of 1.2 up (a little under the eye), a third of a unit either side of the elbow.
+    auto lit = [&](int x) { const uint8_t* p = &px[size_t((400 * w + x) * 4)]; return p[0] + p[1] + p[2] > 60; };
+    return std::pair{lit(640 - 55), lit(640 + 55)};
+  };
+  EXPECT_EQ(sides(), std::pair(true, false)) << "the bind pose";
+  for (int i = 0; i < 15; ++i) engine.runFrame();  // 1.5 s: the clip has ended and holds
+  EXPECT_EQ(sides(), std::pair(false, true)) << "the clip's last frame";
 }
 
 }  // namespace
