@@ -1,12 +1,13 @@
 // Autoplay speed and memory: 100 levels played by the bot headless, as simulated seconds per
 // wall second (target: at least 500), and resident memory at level 10 and at level 100 (target:
 // at most 30 MB, and no growth per level between them).
+#include "tools/autoplay/autoplay.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
 #include "app/game_names.h"
-#include "tools/autoplay/autoplay.h"
 
 namespace {
 
@@ -42,7 +43,10 @@ void BM_Autoplay(benchmark::State& state, const char* ads, bool flaps) {
 }
 
 BENCHMARK_CAPTURE(BM_Autoplay, auto_ads, "auto", false)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Autoplay, manual_ads_flaps, "manual", true)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Autoplay, manual_ads_flaps, "manual", true)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -13,9 +13,9 @@
 #include "platform/engine/engine_core.h"
 #include "platform/fps_kit/enemy.h"
 #include "platform/fps_kit/fps_player.h"
+#include "platform/services/services.h"
 #include "platform/tactical_ai/soldier.h"
 #include "platform/tactical_ai/soldier_gun.h"
-#include "platform/services/services.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 // Ray casts: 1,000 static boxes, spheres and capsules (a tenth of them trigger volumes) in a
 // 100 x 10 x 100 block; rays of length 100 from random points in random directions.
 // Steps: the same props plus 200 kinematic bodies that sweep through them in circles.
-#include <benchmark/benchmark.h>
+#include "platform/physics/physics.h"
 
+#include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "platform/engine/engine_core.h"
-#include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_bullet.h"
 #include "platform/services/services.h"
@@ -67,9 +67,15 @@ struct Scene {
     for (int i = 0; i < props; ++i) {
       ColliderDesc d;
       switch (i % 3) {
-        case 0: d.shape = ColliderShape::box({u(0.5f, 3), u(0.5f, 3), u(0.5f, 3)}); break;
-        case 1: d.shape = ColliderShape::sphere(u(0.3f, 1.5f)); break;
-        default: d.shape = ColliderShape::capsule(u(0.2f, 0.8f), u(1, 4), i % 2 ? 1 : 2); break;
+        case 0:
+          d.shape = ColliderShape::box({u(0.5f, 3), u(0.5f, 3), u(0.5f, 3)});
+          break;
+        case 1:
+          d.shape = ColliderShape::sphere(u(0.3f, 1.5f));
+          break;
+        default:
+          d.shape = ColliderShape::capsule(u(0.2f, 0.8f), u(1, 4), i % 2 ? 1 : 2);
+          break;
       }
       d.isTrigger = i % 10 == 0;
       d.layer = i % 32;
@@ -225,17 +231,15 @@ void pairedRays(benchmark::State& state, PhysicsWorld& w, const std::vector<Ray>
 
 void BM_RaycastServicePaired(benchmark::State& state) {
   Scene scene(0, int(state.range(0)));
-  pairedRays(state, scene.world, scene.rays, [&](const Ray& r) {
-    benchmark::DoNotOptimize(scene.world.raycast(r.from, r.dir, kRayLength, ~0u));
-  });
+  pairedRays(state, scene.world, scene.rays,
+             [&](const Ray& r) { benchmark::DoNotOptimize(scene.world.raycast(r.from, r.dir, kRayLength, ~0u)); });
 }
 BENCHMARK(BM_RaycastServicePaired)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_RaycastEnginePaired(benchmark::State& state) {
   EngineScene scene;
-  pairedRays(state, *physicsWorldOf(scene.engine), scene.rays, [](const Ray& r) {
-    benchmark::DoNotOptimize(vk::raycast(r.from, r.dir, kRayLength, ~0u));
-  });
+  pairedRays(state, *physicsWorldOf(scene.engine), scene.rays,
+             [](const Ray& r) { benchmark::DoNotOptimize(vk::raycast(r.from, r.dir, kRayLength, ~0u)); });
 }
 BENCHMARK(BM_RaycastEnginePaired)->Unit(benchmark::kMicrosecond);
 

@@ -83,8 +83,7 @@ double nsPerCall(Q& queue, size_t calls) {
   size_t done = 0;
   while (done < calls) done += queue.step();
   benchmark::DoNotOptimize(queue.sink);
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
-         double(done);
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / double(done);
 }
 
 template <class Q>

@@ -13,15 +13,15 @@
 #include <string>
 
 #include "host/headless/driver.h"
-#include "platform/engine/engine_core.h"
-#include "platform/media/shape_renderer.h"
-#include "platform/ui/ui.h"
 #include "host/window/font.h"
 #include "host/window/model_library.h"
 #include "host/window/renderer.h"
 #include "host/window/scene_view.h"
 #include "host/window/window.h"
+#include "platform/engine/engine_core.h"
+#include "platform/media/shape_renderer.h"
 #include "platform/services/services.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
 // Fuzz target: the preference store's start-up on a damaged file. The input becomes prefs.db
 // (optionally with a backup: bytes after a 0xFF 0x00 0xFF marker become prefs.db.bak); the store
 // must open, keep the damaged file aside, serve reads and take a write, whatever the bytes.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
-#include <unistd.h>
 
 #include "platform/store/pref_store.h"
 
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bak = bytes.substr(m + 3);
   }
   std::ofstream(dir / "prefs.db", std::ios::binary).write(db.data(), std::streamsize(db.size()));
-  if (!bak.empty()) std::ofstream(dir / "prefs.db.bak", std::ios::binary).write(bak.data(), std::streamsize(bak.size()));
+  if (!bak.empty())
+    std::ofstream(dir / "prefs.db.bak", std::ios::binary).write(bak.data(), std::streamsize(bak.size()));
   {
     auto store = vk::PrefStore::open(dir, [](std::string_view) {});
     (void)store->get("coin_collect");

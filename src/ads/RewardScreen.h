@@ -26,6 +26,6 @@ class RewardScreen : public vk::Component {
   virtual void clearRewardFlags() = 0;
 
   static void enlist(Rank rank, RewardScreen* screen);
-  static void payFirstLive();    // the reward a routine pays, after its wait
-  static void clearAllLive();    // the flag reset: nothing to show, a failed show, a panel opened
+  static void payFirstLive();  // the reward a routine pays, after its wait
+  static void clearAllLive();  // the flag reset: nothing to show, a failed show, a panel opened
 };

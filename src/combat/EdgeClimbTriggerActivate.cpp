@@ -4,8 +4,9 @@ void EdgeClimbTriggerActivate::onTriggerEnter(vk::Collider&) { triggerToActivate
 
 void EdgeClimbTriggerActivate::describe(vk::ClassBuilder<EdgeClimbTriggerActivate>& c) {
   c.field("triggerToActivate", &EdgeClimbTriggerActivate::triggerToActivate)
-      .note("triggerToActivate: The box collider to reactivate (set in inspector by dragging trigger object over "
-            "this field).");
+      .note(
+          "triggerToActivate: The box collider to reactivate (set in inspector by dragging trigger object over "
+          "this field).");
 }
 
 VK_REGISTER_COMPONENT(EdgeClimbTriggerActivate)

@@ -52,7 +52,7 @@ class GameManager : public RewardScreen {
   void On2XClick();
   void rewardSkipLevel();
   void reward2X();
-  void payFirstReward() override;    // skipLevelBool, then doubleCashGame
+  void payFirstReward() override;  // skipLevelBool, then doubleCashGame
   void clearRewardFlags() override;
   void loadRestartLevel();
   void callMain();

@@ -15,7 +15,10 @@ std::string upper(std::string s) {
 
 ZK_ClassHeaderAttribute::ZK_ClassHeaderAttribute(const std::string& header, bool openClose, std::string iconName,
                                                  bool useHelpBox, std::string helpBoxText)
-    : header(upper(header)), openClose(openClose), iconName(std::move(iconName)), useHelpBox(useHelpBox),
+    : header(upper(header)),
+      openClose(openClose),
+      iconName(std::move(iconName)),
+      useHelpBox(useHelpBox),
       helpBoxText(std::move(helpBoxText)) {}
 
 ZK_ClassHeaderAttribute::ZK_ClassHeaderAttribute(const std::string& header, const std::string& helpBoxText)

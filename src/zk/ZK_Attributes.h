@@ -29,9 +29,8 @@ struct ZK_ClassHeaderAttribute : vk::Attribute {
   bool useHelpBox;
   std::string helpBoxText;
 
-  explicit ZK_ClassHeaderAttribute(const std::string& header, bool openClose = true,
-                                   std::string iconName = "icon_v2", bool useHelpBox = false,
-                                   std::string helpBoxText = "");
+  explicit ZK_ClassHeaderAttribute(const std::string& header, bool openClose = true, std::string iconName = "icon_v2",
+                                   bool useHelpBox = false, std::string helpBoxText = "");
   // The help-box form: always unfolded, with the help box shown.
   ZK_ClassHeaderAttribute(const std::string& header, const std::string& helpBoxText);
   // Without this, a literal second argument would convert to bool and pick the first form.
@@ -56,8 +55,11 @@ struct ZK_EditorToolbarAttribute : vk::FieldDrawerAttribute {
 
   explicit ZK_EditorToolbarAttribute(std::string title, bool useIcon = false, std::string iconName = "",
                                      bool overrideIcon = false, bool overrideChildOrder = false)
-      : title(std::move(title)), icon(std::move(iconName)), useIcon(useIcon),
-        overrideChildOrder(overrideChildOrder), overrideIcon(overrideIcon) {}
+      : title(std::move(title)),
+        icon(std::move(iconName)),
+        useIcon(useIcon),
+        overrideChildOrder(overrideChildOrder),
+        overrideIcon(overrideIcon) {}
 };
 
 // A button under the field that calls the component method `function`. Repeatable, inherited.

@@ -17,8 +17,8 @@ namespace ZK::Utils {
 class ZK_EventWithDelay : public ZK_Behaviour {
  public:
   struct ZK_EventWithDelayObject {
-    float delay = 0;              // seconds of the game clock between the call and the firing
-    vk::SceneEvent<> onDoEvent;   // what fires
+    float delay = 0;             // seconds of the game clock between the call and the firing
+    vk::SceneEvent<> onDoEvent;  // what fires
 
     static void describeRecord(std::vector<vk::FieldInfo>& f) {
       vk::recordField(f, "delay", &ZK_EventWithDelayObject::delay);

@@ -28,16 +28,16 @@ class ZK_SimpleCollision : public ZK_Behaviour {
  public:
   using ZK_CollisionEvent = vk::SceneEvent<vk::Collision>;  // its argument: the collision record
 
-  bool useFilter = true;                          // apply the tag and layer filter
+  bool useFilter = true;                            // apply the tag and layer filter
   std::vector<std::string> tagsToDetect{"Player"};  // accepted tags, compared exactly
-  uint32_t layerToDetect = 0;                     // accepted layers, bit n = layer n
-  ZK_CollisionEvent onCollisionEnter;             // a contact starts with HitPoints <= 0
-  ZK_CollisionEvent onCollisionExit;              // a contact ends with HitPoints <= 0
-  bool inCollision = false;                       // an accepted body is touching
-  bool triggerStay = false;                       // an inspector flag with no behaviour
-  std::optional<vk::Collision> other;             // the accepted contact now in progress
-  int HitPoints = 0;                              // accepted starts and ends each take one off
-  bool Debug = false;                             // log each contact start and end
+  uint32_t layerToDetect = 0;                       // accepted layers, bit n = layer n
+  ZK_CollisionEvent onCollisionEnter;               // a contact starts with HitPoints <= 0
+  ZK_CollisionEvent onCollisionExit;                // a contact ends with HitPoints <= 0
+  bool inCollision = false;                         // an accepted body is touching
+  bool triggerStay = false;                         // an inspector flag with no behaviour
+  std::optional<vk::Collision> other;               // the accepted contact now in progress
+  int HitPoints = 0;                                // accepted starts and ends each take one off
+  bool Debug = false;                               // log each contact start and end
 
   void onStart();
   void OnCollisionEnter(vk::Collision& k);

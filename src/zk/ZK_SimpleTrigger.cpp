@@ -29,8 +29,7 @@ void ZK_SimpleTrigger::OnTriggerEnter(vk::Collider& c) {
 
 void ZK_SimpleTrigger::OnTriggerExit(vk::Collider& c) {
   const vk::GameObject& o = c.gameObject();
-  if (useFilter && !(hasTag(o) && IsInLayerMask(o, layerToDetect) &&
-                     (!other || other->gameObject().id() == o.id())))
+  if (useFilter && !(hasTag(o) && IsInLayerMask(o, layerToDetect) && (!other || other->gameObject().id() == o.id())))
     return;
   inCollision = false;
   onTriggerExit.invoke(c);  // its listeners still see the old `other`

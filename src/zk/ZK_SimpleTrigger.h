@@ -27,14 +27,14 @@ class ZK_SimpleTrigger : public ZK_Behaviour {
  public:
   using ZK_TriggerEvent = vk::SceneEvent<vk::Collider>;  // its argument: the collider
 
-  bool useFilter = true;                          // apply the tag and layer filter
+  bool useFilter = true;                            // apply the tag and layer filter
   std::vector<std::string> tagsToDetect{"Player"};  // accepted tags, compared exactly
-  uint32_t layerToDetect = 0;                     // accepted layers, bit n = layer n
-  ZK_TriggerEvent onTriggerEnter;                 // an accepted entry, and Func
-  ZK_TriggerEvent onTriggerExit;                  // an accepted exit
-  bool inCollision = false;                       // an accepted collider is inside
-  bool triggerStay = false;                       // an inspector flag with no behaviour
-  vk::Ref<vk::Collider> other;                    // the accepted collider now inside
+  uint32_t layerToDetect = 0;                       // accepted layers, bit n = layer n
+  ZK_TriggerEvent onTriggerEnter;                   // an accepted entry, and Func
+  ZK_TriggerEvent onTriggerExit;                    // an accepted exit
+  bool inCollision = false;                         // an accepted collider is inside
+  bool triggerStay = false;                         // an inspector flag with no behaviour
+  vk::Ref<vk::Collider> other;                      // the accepted collider now inside
 
   void onStart();
   void OnTriggerEnter(vk::Collider& c);

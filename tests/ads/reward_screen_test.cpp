@@ -2,14 +2,13 @@
 // clearing point clears both live screens' flags, and a screen that is gone neither shadows the
 // other nor gets paid. (The timing of the dispatch and its fallback chain are the driver scripts'
 // business: tests/scripts/ads_reward_*.vks.)
-#include "ads/RewardScreen.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <variant>
 
+#include "ads/RewardScreen.h"
 #include "flow/GameManager.h"
 #include "menu/GuiManager.h"
 #include "platform/engine/engine_core.h"

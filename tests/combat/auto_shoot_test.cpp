@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "combat/AutoShoot.h"
-#include "platform/fps_kit/fps_player.h"
 #include "combat_fixture.h"
+#include "platform/fps_kit/fps_player.h"
 #include "platform/fps_kit/player_weapons.h"
 #include "platform/fps_kit/weapon.h"
 #include "zk/ZK_AttributeTable.h"
@@ -17,10 +17,10 @@ VK_REGISTER_COMPONENT(FireProbe)
 namespace {
 
 struct Weaponry {
-  bool armed = false;        // the slot's weapon is held (else: current but not held)
+  bool armed = false;  // the slot's weapon is held (else: current but not held)
   float range = 100;
   uint32_t hitMask = 8193;
-  bool slot = true;          // false: the weapon set has no slot, so no current weapon
+  bool slot = true;  // false: the weapon set has no slot, so no current weapon
 };
 
 std::string playerScene(const Weaponry& w, const std::string& more) {
@@ -76,10 +76,12 @@ std::vector<Case> cases() {
       {"a wall before the enemy stops the ray", unarmed, box("Wall", 5, 0) + ", " + box("E", 10, 0, kCharacter), false},
       {"a wall nearer than the reference distance is skipped", unarmed,
        R"({"name": "Near", "position": [0, 1.6, 0.5], "components": [{"type": "BoxCollider", "size": [2, 2, 0.2]}]}, )" +
-           box("E", 10, 0, kCharacter), true},
+           box("E", 10, 0, kCharacter),
+       true},
       {"an enemy nearer than the reference distance is skipped too", unarmed,
        R"({"name": "E", "position": [0, 1.6, 0.5], "components": [{"type": "BoxCollider", "size": [2, 2, 0.2]}, )" +
-           kCharacter + "]}", false},
+           kCharacter + "]}",
+       false},
   };
 }
 

@@ -8,7 +8,9 @@ class FireProbe : public vk::Component {
  public:
   int fires = 0;
   void Fire() { ++fires; }
-  static void describe(vk::ClassBuilder<FireProbe>& c) { c.field("fires", &FireProbe::fires).method("Fire", &FireProbe::Fire); }
+  static void describe(vk::ClassBuilder<FireProbe>& c) {
+    c.field("fires", &FireProbe::fires).method("Fire", &FireProbe::Fire);
+  }
 };
 
 struct CombatTest : vktest::SceneTest {

@@ -25,11 +25,15 @@ std::string scene(bool animation, bool location, const std::string& switchOn = "
     {"name": "Spots", "children": [
       {"name": "Cover", "position": [3, 0, 10], "components": [{"type": "CoverSpot", "wait": 1, "radius": 0.5}]},
       {"name": "Open", "position": [-3, 0, 10]}]},
-    {"name": "S", "position": [)" + std::string(onCoverSpot ? "3" : "0") + R"(, 0, 10], "rotation": [0, 180, 0], "components": [
-        {"type": "Soldier", "sightMask": 0)" + (onCoverSpot ? R"(, "keyPosition": "Spots/Cover")" : "") + R"(},
+    {"name": "S", "position": [)" +
+         std::string(onCoverSpot ? "3" : "0") + R"(, 0, 10], "rotation": [0, 180, 0], "components": [
+        {"type": "Soldier", "sightMask": 0)" +
+         (onCoverSpot ? R"(, "keyPosition": "Spots/Cover")" : "") + R"(},
         {"type": "Animator", "body": "S/Body"},
-        {"type": "SoldierGun", "fireInterval": 0.5, "accuracy": 0})" + (switchOn == "soldier" ? ", " + sw : "") + R"(],
-     "children": [{"name": "Body", "components": [)" + (switchOn == "body" ? sw : "") + "]}]}]}";
+        {"type": "SoldierGun", "fireInterval": 0.5, "accuracy": 0})" +
+         (switchOn == "soldier" ? ", " + sw : "") + R"(],
+     "children": [{"name": "Body", "components": [)" +
+         (switchOn == "body" ? sw : "") + "]}]}]}";
 }
 
 struct Phase {
@@ -155,7 +159,10 @@ TEST_F(CombatTest, TheKitsCoverSpotWaitComesFirstThenTheCoverHold) {
 // ducked, fires on its own rhythm: the first cycle comes before the soldier has looked, then one
 // shot every 0.5 s.
 TEST_F(CombatTest, AGunWithoutACoverStateOnTheBodyFiresAsTheKitAlone) {
-  struct Case { const char* where; bool found; };
+  struct Case {
+    const char* where;
+    bool found;
+  };
   for (Case c : {Case{"", false}, Case{"soldier", false}, Case{"body", true}}) {
     restart();
     load(scene(false, false, c.where));

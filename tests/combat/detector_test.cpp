@@ -1,9 +1,10 @@
 // The look detector and its tags: the marker's timing (one 0.8 s timer per showing, not restarted
 // by later hits), layer 24 on every enable, the tag looked for on the rigid body's object, and the
 // ray's defaults that detect nothing.
+#include "combat/Detector.h"
+
 #include <string>
 
-#include "combat/Detector.h"
 #include "combat/DetectorTag.h"
 #include "combat_fixture.h"
 #include "zk/ZK_AttributeTable.h"
@@ -15,7 +16,8 @@ namespace {
 std::string scene(float range, uint32_t mask) {
   return R"({"name": "Look", "objects": [
     {"name": "Player", "components": [{"type": "FpsPlayer", "cameraObject": "Player/Cam"},
-        {"type": "Detector", "Range": )" + std::to_string(range) + R"(, "layerMask": )" + std::to_string(mask) + R"(}],
+        {"type": "Detector", "Range": )" +
+         std::to_string(range) + R"(, "layerMask": )" + std::to_string(mask) + R"(}],
      "children": [{"name": "Cam", "tag": "MainCamera", "position": [0, 1.6, 0], "components": [{"type": "Camera"}]}]},
     {"name": "Sign", "position": [0, 1.6, 5], "components": [{"type": "BoxCollider"},
         {"type": "DetectorTag", "ActionObject": "Sign/Marker"}],
@@ -92,7 +94,10 @@ TEST_F(DetectorTest, AnUntaggedHitOnlyNamesTheObjectAndAMissKeepsTheName) {
 }
 
 TEST_F(DetectorTest, DefaultsOrAMaskWithoutLayer24DetectNothing) {
-  struct Case { float range; uint32_t mask; };
+  struct Case {
+    float range;
+    uint32_t mask;
+  };
   for (Case c : {Case{0, kLayer24}, Case{10, 0}, Case{10, 1}}) {
     restart();
     load(scene(c.range, c.mask));

@@ -14,12 +14,17 @@
 namespace {
 
 TEST_F(CombatTest, RotationTurnsAboutItsOwnUpAxisOnScaledTime) {
-  struct Case { int speed; float scale; float yawAfterOneSecond; };
+  struct Case {
+    int speed;
+    float scale;
+    float yawAfterOneSecond;
+  };
   for (Case c : {Case{20, 1, 20}, Case{-20, 1, -20}, Case{90, 0.5f, 45}, Case{20, 0, 0}}) {
     restart();
     // Tilted 30 degrees about x: its own up axis is not the world's.
     load(R"({"name": "Spin", "objects": [{"name": "Pickup", "rotation": [30, 0, 0],
-              "components": [{"type": "Rotation", "_rotationSpeed": )" + std::to_string(c.speed) + "}]}]}");
+              "components": [{"type": "Rotation", "_rotationSpeed": )" +
+         std::to_string(c.speed) + "}]}]}");
     frames(1);  // start: the time scale goes to 1
     vk::setTimeScale(c.scale);
     vk::Quat before = obj("Pickup").transform().localRotation;
@@ -66,7 +71,8 @@ TEST_F(CombatTest, TheClimbTriggerSwitchesItsColliderOnAndNeverOff) {
 std::string squadScene(const std::string& members) {
   return R"({"name": "Squad", "objects": [
     {"name": "Captain", "position": [0, 0, 0], "components": [{"type": "Soldier"}, {"type": "SquadCaptain", "spacing": 2},
-        {"type": "SquadMemberSetter", "captain": "Captain", "squadMembers": )" + members + R"(}]},
+        {"type": "SquadMemberSetter", "captain": "Captain", "squadMembers": )" +
+         members + R"(}]},
     {"name": "A", "position": [5, 0, 5], "components": [{"type": "Soldier"}, {"type": "FormationFollower"}]},
     {"name": "B", "position": [-5, 0, 5], "components": [{"type": "Soldier"}, {"type": "FormationFollower"}]}]})";
 }

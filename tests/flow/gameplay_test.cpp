@@ -45,7 +45,8 @@ TEST(GameplayScene, ActivatesOneToFourOfFiveEnemiesAlwaysTheFirstOnes) {
     ASSERT_GE(n, 1);
     ASSERT_LE(n, 4);
     seen.insert(n);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(gm.enemies[size_t(i)]->activeSelf(), i < n) << "seed " << seed << " enemy " << i;
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(gm.enemies[size_t(i)]->activeSelf(), i < n) << "seed " << seed << " enemy " << i;
     EXPECT_TRUE(errors(e).empty()) << errors(e).front();
   }
   EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4}));
@@ -85,7 +86,8 @@ struct BareController : ::testing::Test {
     vk::installServices(engine);
     auto r = vk::parseSceneText(R"({"name": "Bare", "objects": [
         {"name": "Enemy", "active": false},
-        {"name": "GM", "components": [{"type": "GameManager", "enemies": ["Enemy"]}]}]})", "bare.json");
+        {"name": "GM", "components": [{"type": "GameManager", "enemies": ["Enemy"]}]}]})",
+                                "bare.json");
     engine.activate(std::get<vk::SceneFile>(r));
     engine.runFrame();
   }
@@ -100,14 +102,18 @@ TEST_F(BareController, OneListedEnemyIsAlwaysActivated) {
 TEST_F(BareController, CatchAllHandlersEndSilentlyAndTheOthersLetTheFailureEscape) {
   GameManager& gm = *GameManager::instance;
   using H = void (GameManager::*)();
-  struct Case { const char* name; H handler; bool escapes; };
+  struct Case {
+    const char* name;
+    H handler;
+    bool escapes;
+  };
   const Case cases[] = {
-      {"subStart", &GameManager::subStart, false},         {"CallFail", &GameManager::CallFail, false},
-      {"late_time", &GameManager::late_time, false},       {"OnPauseClick", &GameManager::OnPauseClick, false},
+      {"subStart", &GameManager::subStart, false},           {"CallFail", &GameManager::CallFail, false},
+      {"late_time", &GameManager::late_time, false},         {"OnPauseClick", &GameManager::OnPauseClick, false},
       {"OnResumeClick", &GameManager::OnResumeClick, false}, {"OnRestartClick", &GameManager::OnRestartClick, false},
-      {"OnNextClick", &GameManager::OnNextClick, false},   {"OnHomeClick", &GameManager::OnHomeClick, false},
-      {"startPlayer", &GameManager::startPlayer, false},   {"turnoffControls", &GameManager::turnoffControls, true},
-      {"CoompleteAnim", &GameManager::CoompleteAnim, true}, {"reward2X", &GameManager::reward2X, true},
+      {"OnNextClick", &GameManager::OnNextClick, false},     {"OnHomeClick", &GameManager::OnHomeClick, false},
+      {"startPlayer", &GameManager::startPlayer, false},     {"turnoffControls", &GameManager::turnoffControls, true},
+      {"CoompleteAnim", &GameManager::CoompleteAnim, true},  {"reward2X", &GameManager::reward2X, true},
   };
   EXPECT_TRUE(errors(engine).empty()) << "the start steps have a catch-all of their own";
   for (const Case& c : cases) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
-#include "menu/GuiManager.h"
 #include "host/headless/driver.h"
+#include "menu/GuiManager.h"
 #include "platform/engine/engine_core.h"
 #include "platform/engine/scene_loader.h"
 #include "platform/services/services.h"

@@ -1,5 +1,7 @@
 // Installing the services into an engine: what an engine has before and after, where an engine
 // with a data directory keeps its preferences, and the refusal of a second installation.
+#include "platform/services/services.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include "platform/android/bridge.h"
 #include "platform/engine/engine_core.h"
 #include "platform/physics/physics_world_bullet.h"
-#include "platform/services/services.h"
 #include "support/temp_dir.h"
 
 namespace {

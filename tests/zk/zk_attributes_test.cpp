@@ -183,15 +183,17 @@ struct ZkEngineTest : vktest::EngineTest {};
 
 TEST_F(ZkEngineTest, ANewBehaviourStartsFoldedOnTheFirstTab) {
   vk::GameObject& o = *vk::createObject("o");
-  for (ZK::ZK_Behaviour* b : std::initializer_list<ZK::ZK_Behaviour*>{
-           &vk::addComponent<ZK::ZK_Behaviour>(o), &vk::addComponent<ZK::ZK_Comment>(o), &vk::addComponent<::Test>(o)}) {
+  for (ZK::ZK_Behaviour* b :
+       std::initializer_list<ZK::ZK_Behaviour*>{&vk::addComponent<ZK::ZK_Behaviour>(o),
+                                                &vk::addComponent<ZK::ZK_Comment>(o), &vk::addComponent<::Test>(o)}) {
     EXPECT_FALSE(b->openCloseEvents);
     EXPECT_FALSE(b->openCloseWindow);
     EXPECT_EQ(b->selectedToolbar, 0);
   }
   // And a scene file can set them, as the inspector stores them.
   auto r = vk::parseSceneText(R"({"name": "S", "objects": [{"name": "A", "components": [
-      {"type": "Test", "openCloseWindow": true, "selectedToolbar": 1, "TestObj": 5}]}]})", "zk.json");
+      {"type": "Test", "openCloseWindow": true, "selectedToolbar": 1, "TestObj": 5}]}]})",
+                              "zk.json");
   ASSERT_TRUE(std::holds_alternative<vk::SceneFile>(r)) << std::get<std::string>(r);
   engine.activate(std::get<vk::SceneFile>(r));
   ::Test* t = vk::findFirstComponent<::Test>();

@@ -59,8 +59,9 @@ TEST_F(ZkDelayTest, NothingIsMergedOrCancelled) {
   delays->DoEvents();
   run(0.3);
   delays->DoEvents();
-  EXPECT_EQ(run(3), (Fired{{"x.int 1", 0.2}, {"x.int 1", 0.5}, {"x.int 2", 0.7}, {"x.int 2", 1},
-                           {"x.int 0", 1.7}, {"x.int 0", 2}}));
+  EXPECT_EQ(
+      run(3),
+      (Fired{{"x.int 1", 0.2}, {"x.int 1", 0.5}, {"x.int 2", 0.7}, {"x.int 2", 1}, {"x.int 0", 1.7}, {"x.int 0", 2}}));
 }
 
 TEST_F(ZkDelayTest, DoEventStartsOneEntryAndIgnoresIndicesOutside) {
@@ -88,7 +89,7 @@ TEST_F(ZkDelayTest, TheDelayIsReadAtTheCallAndTheEventWhenTheWaitEnds) {
   delays->DoEvent(1);
   delays->DoEvent(2);
   run(0.2);
-  delays->events[1].delay = 0.1f;                         // too late to shorten this wait
+  delays->events[1].delay = 0.1f;                           // too late to shorten this wait
   delays->events[1].onDoEvent.listeners.at(0).fixed.i = 7;  // rewired while waiting
   delays->events.resize(2);                                 // entry 2 is gone: its wait fires nothing
   EXPECT_EQ(run(3), (Fired{{"x.int 7", 0.3}}));

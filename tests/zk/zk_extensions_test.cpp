@@ -1,3 +1,5 @@
+#include "zk/ZK_Extensions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,12 +10,11 @@
 
 #include "platform/engine/engine_core.h"
 #include "support/engine_fixture.h"
-#include "zk/ZK_Extensions.h"
 
 namespace {
 
-using ZK::ZK_Extensions;
 using vk::Vec3;
+using ZK::ZK_Extensions;
 
 struct LayerCase {
   uint32_t mask;
@@ -22,9 +23,9 @@ struct LayerCase {
 };
 
 TEST(ZkExtensions, ContainsLayer) {
-  for (LayerCase c : {LayerCase{0x80000000u, 31, true}, LayerCase{0x7FFFFFFFu, 31, false},
-                      LayerCase{0, 0, false}, LayerCase{1, 0, true}, LayerCase{1u << 13, 13, true},
-                      LayerCase{1u << 13, 12, false}, LayerCase{2, 33, true},  // only the low five bits count
+  for (LayerCase c : {LayerCase{0x80000000u, 31, true}, LayerCase{0x7FFFFFFFu, 31, false}, LayerCase{0, 0, false},
+                      LayerCase{1, 0, true}, LayerCase{1u << 13, 13, true}, LayerCase{1u << 13, 12, false},
+                      LayerCase{2, 33, true},  // only the low five bits count
                       LayerCase{0x80000000u, -1, true}, LayerCase{0xFFFFFFFFu, 17, true}})
     EXPECT_EQ(ZK_Extensions::ContainsLayer(c.mask, c.layer), c.contains) << c.mask << " layer " << c.layer;
 }

@@ -133,8 +133,8 @@ TEST_F(ZkRelayTest, TheLayerTestTakesEveryLayerWhoseBitIsSet) {
     EXPECT_FALSE(t.inCollision) << layer;
     vk::destroy(p);
   }
-  EXPECT_EQ(take(), (Seen{"t.collider:P", "t.collider:P", "t.collider:P", "t.collider:P", "t.collider:P",
-                          "t.collider:P"}));
+  EXPECT_EQ(take(),
+            (Seen{"t.collider:P", "t.collider:P", "t.collider:P", "t.collider:P", "t.collider:P", "t.collider:P"}));
   // The tag compares exactly.
   ObjRef lower = thing("lower", "player", 31);
   t.OnTriggerEnter(col(lower));
@@ -196,7 +196,7 @@ TEST_F(ZkRelayTest, TriggerEventWithoutColliderFiresHalfASecondAfterEachCall) {
   auto& t = trigger(1, false);
   listen(t.onTriggerEnter, "t", "got");
   listen(t.onTriggerEnter, "t", "ping");
-  frames(1);  // the clock now reads 0.1
+  frames(1);                        // the clock now reads 0.1
   t.TriggerEventWithoutCollider();  // due at 0.6
   frames(2);
   t.TriggerEventWithoutCollider();  // at 0.3, due at 0.8
@@ -272,8 +272,10 @@ TEST_F(ZkRelayTest, AHitPointBudgetOfThreeFiresFromTheSecondAcceptedStart) {
   };
   for (Step s : {Step{true, &p, 2, false}, Step{false, &p, 1, false}, Step{true, &p, 0, true},
                  Step{false, &p, -1, true}, Step{true, &crate, -1, true}, Step{false, &crate, -1, true}}) {
-    if (s.start) c.OnCollisionEnter(*s.k);
-    else c.OnCollisionExit(*s.k);
+    if (s.start)
+      c.OnCollisionEnter(*s.k);
+    else
+      c.OnCollisionExit(*s.k);
     EXPECT_EQ(c.HitPoints, s.hitPoints);
     EXPECT_EQ(take().size(), s.fires ? 1u : 0u) << "after hit points " << s.hitPoints;
   }

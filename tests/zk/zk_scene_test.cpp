@@ -51,8 +51,9 @@ TEST(ZkScene, TheRelaysGizmosTurnRedWhileAnAcceptedObjectIsInside) {
   ASSERT_NE(first, std::string::npos) << out;
   ASSERT_NE(second, std::string::npos) << out;
   EXPECT_LT(first, second);
-  EXPECT_NE(out.find("box solid center (50, -0.5, 0) axes (0.5, 0, 0) (0, 0.5, 0) (0, 0, 0.5) color (0, 1, 0) alpha 0.2"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("box solid center (50, -0.5, 0) axes (0.5, 0, 0) (0, 0.5, 0) (0, 0, 0.5) color (0, 1, 0) alpha 0.2"),
+      std::string::npos)
       << "the floor's cube ignores its box's size";
 }
 

@@ -1,5 +1,4 @@
 #include "host/headless/driver.h"
-#include "host/headless/command_lists.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +6,7 @@
 #include <map>
 #include <regex>
 
+#include "host/headless/command_lists.h"
 #include "platform/services/services.h"
 #include "platform/ui/ui.h"
 
@@ -24,14 +24,16 @@ bool iequals(std::string_view a, std::string_view b) {
 double number(const Word& w, const char* what) {
   char* end = nullptr;
   double d = std::strtod(w.text.c_str(), &end);
-  if (w.text.empty() || *end || !std::isfinite(d)) throw ScriptError(std::string("expected a number for ") + what + ", got \"" + w.text + "\"");
+  if (w.text.empty() || *end || !std::isfinite(d))
+    throw ScriptError(std::string("expected a number for ") + what + ", got \"" + w.text + "\"");
   return d;
 }
 
 long long integer(const Word& w, const char* what) {
   char* end = nullptr;
   long long v = std::strtoll(w.text.c_str(), &end, 10);
-  if (w.text.empty() || *end) throw ScriptError(std::string("expected an integer for ") + what + ", got \"" + w.text + "\"");
+  if (w.text.empty() || *end)
+    throw ScriptError(std::string("expected an integer for ") + what + ", got \"" + w.text + "\"");
   return v;
 }
 
@@ -53,7 +55,9 @@ std::string printField(const FieldRef& r) {
   if (r.index) {
     if (!r.field->printAt) throw ScriptError("field " + r.field->name + " is not an array");
     size_t n = r.field->size(r.component);
-    if (*r.index >= n) throw ScriptError("index " + std::to_string(*r.index) + " is beyond " + r.field->name + " (" + std::to_string(n) + " entries)");
+    if (*r.index >= n)
+      throw ScriptError("index " + std::to_string(*r.index) + " is beyond " + r.field->name + " (" + std::to_string(n) +
+                        " entries)");
     return r.field->printAt(r.component, *r.index);
   }
   return r.field->print(r.component);
@@ -105,7 +109,8 @@ void dumpObject(GameObject& o, int depth, std::ostream& out) {
     out << pad << "  + " << cls.name << (c->enabled() ? "" : " (disabled)") << "\n";
     for (const std::string& note : cls.notes) out << pad << "    " << note << "\n";
   }
-  for (size_t i = 0; i < o.transform().childCount(); ++i) dumpObject(o.transform().child(i).gameObject(), depth + 1, out);
+  for (size_t i = 0; i < o.transform().childCount(); ++i)
+    dumpObject(o.transform().child(i).gameObject(), depth + 1, out);
 }
 
 }  // namespace
@@ -115,7 +120,10 @@ std::vector<Word> splitWords(std::string_view line) {
   size_t i = 0;
   while (i < line.size()) {
     char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
     if (c == '#') break;
     Word w;
     if (c == '"') {
@@ -124,8 +132,14 @@ std::vector<Word> splitWords(std::string_view line) {
       bool closed = false;
       while (i < line.size()) {
         char d = line[i++];
-        if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) { w.text += line[i++]; continue; }
-        if (d == '"') { closed = true; break; }
+        if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
+          w.text += line[i++];
+          continue;
+        }
+        if (d == '"') {
+          closed = true;
+          break;
+        }
         w.text += d;
       }
       if (!closed) throw ScriptError("unterminated quoted word");
@@ -143,14 +157,21 @@ GameObject* objectAtPath(std::string_view path) {
   size_t start = 0;
   while (start <= path.size()) {
     size_t slash = path.find('/', start);
-    std::string_view name = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view name =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     GameObject* next = nullptr;
     if (!cur) {
       for (ObjectId r : e.roots())
-        if (GameObject* o = e.object(r); o && o->name == name) { next = o; break; }
+        if (GameObject* o = e.object(r); o && o->name == name) {
+          next = o;
+          break;
+        }
     } else {
       for (size_t i = 0; i < cur->transform().childCount(); ++i)
-        if (GameObject& k = cur->transform().child(i).gameObject(); k.name == name) { next = &k; break; }
+        if (GameObject& k = cur->transform().child(i).gameObject(); k.name == name) {
+          next = &k;
+          break;
+        }
     }
     if (!next) return nullptr;
     cur = next;
@@ -288,7 +309,8 @@ void expectTrace(DriverContext& ctx, const Words& w, bool present) {
   }
   if (present) {
     std::string tail;
-    for (size_t i = lines.size() > 8 && lines.size() - 8 > t.cursor ? lines.size() - 8 : t.cursor; i < lines.size(); ++i)
+    for (size_t i = lines.size() > 8 && lines.size() - 8 > t.cursor ? lines.size() - 8 : t.cursor; i < lines.size();
+         ++i)
       tail += "\n    " + lines[i].stamp + " " + lines[i].text;
     throw ExpectationFailed("no trace line after the cursor matches \"" + w[2].text + "\"; last lines:" + tail);
   }
@@ -312,7 +334,8 @@ std::vector<DriverCommandSpec> builtinCommands() {
          if (s < 0) throw ScriptError("wait needs SECONDS >= 0");
          ctx.runFrames(uint64_t(std::ceil(s / ctx.engine.options().dt - 1e-6)));
        }},
-      {"call", "call CLASS.METHOD [ARG]", "call a handler on the live component of CLASS, as a button bound to it would", 1, 2,
+      {"call", "call CLASS.METHOD [ARG]",
+       "call a handler on the live component of CLASS, as a button bound to it would", 1, 2,
        [](DriverContext& ctx, const Words& w) {
          auto dot = w[1].text.find('.');
          if (dot == std::string::npos) throw ScriptError("expected CLASS.METHOD");
@@ -328,15 +351,28 @@ std::vector<DriverCommandSpec> builtinCommands() {
          arg.kind = mi.arg;
          bool has = w.size() == 3;
          switch (mi.arg) {
-           case ArgKind::None: if (has) throw ScriptError(name + " takes no argument"); break;
-           case ArgKind::Int: if (!has) throw ScriptError(name + " needs an integer"); arg.i = int32_t(integer(w[2], "ARG")); break;
+           case ArgKind::None:
+             if (has) throw ScriptError(name + " takes no argument");
+             break;
+           case ArgKind::Int:
+             if (!has) throw ScriptError(name + " needs an integer");
+             arg.i = int32_t(integer(w[2], "ARG"));
+             break;
            case ArgKind::Bool:
-             if (!has || (w[2].text != "true" && w[2].text != "false")) throw ScriptError(name + " needs true or false");
+             if (!has || (w[2].text != "true" && w[2].text != "false"))
+               throw ScriptError(name + " needs true or false");
              arg.b = w[2].text == "true";
              break;
-           case ArgKind::Float: if (!has) throw ScriptError(name + " needs a number"); arg.f = float(number(w[2], "ARG")); break;
-           case ArgKind::String: if (!has) throw ScriptError(name + " needs a text"); arg.s = w[2].text; break;
-           case ArgKind::Dynamic: throw ScriptError(name + " takes an event argument and cannot be called");
+           case ArgKind::Float:
+             if (!has) throw ScriptError(name + " needs a number");
+             arg.f = float(number(w[2], "ARG"));
+             break;
+           case ArgKind::String:
+             if (!has) throw ScriptError(name + " needs a text");
+             arg.s = w[2].text;
+             break;
+           case ArgKind::Dynamic:
+             throw ScriptError(name + " takes an event argument and cannot be called");
          }
          std::string where = cls->name + "." + name;
          ctx.engine.runHandler(where.c_str(), [&] { mi.call(c, arg); });
@@ -422,7 +458,8 @@ std::vector<DriverCommandSpec> builtinCommands() {
          GameObject* o = objectOfWord(w[2].text);
          if (!o) throw ExpectationFailed(w[2].text + " refers to no live object");
          bool want = w[3].text == "true";
-         if (o->activeSelf() != want) throw ExpectationFailed(o->path() + " is " + (o->activeSelf() ? "active" : "inactive"));
+         if (o->activeSelf() != want)
+           throw ExpectationFailed(o->path() + " is " + (o->activeSelf() ? "active" : "inactive"));
        }},
       {"expect field", "expect field REF VALUE", "the field prints as VALUE (~REGEX: matches it whole)", 2, 2,
        [](DriverContext&, const Words& w) {
@@ -430,18 +467,22 @@ std::vector<DriverCommandSpec> builtinCommands() {
          std::string printed = printField(r);
          const Word& want = w[3];
          bool ok;
-         if (!want.text.empty() && want.text[0] == '~') ok = std::regex_match(printed, compile(want.text.substr(1)));
-         else ok = printed == want.text || (want.quoted && printed == quoteText(want.text)) || sameNumber(printed, want.text);
+         if (!want.text.empty() && want.text[0] == '~')
+           ok = std::regex_match(printed, compile(want.text.substr(1)));
+         else
+           ok = printed == want.text || (want.quoted && printed == quoteText(want.text)) ||
+                sameNumber(printed, want.text);
          if (!ok) throw ExpectationFailed(w[2].text + " prints as " + printed + ", expected " + want.text);
        }},
       {"expect text", "expect text REF \"TEXT\"", "the text label at REF shows TEXT", 2, 2,
        [](DriverContext&, const Words& w) {
          Text* t = labelOfWord(w[2].text);
          if (!t) throw ExpectationFailed(w[2].text + " has no text label");
-         if (t->text != w[3].text) throw ExpectationFailed(w[2].text + " shows " + quoteText(t->text) + ", expected " + quoteText(w[3].text));
+         if (t->text != w[3].text)
+           throw ExpectationFailed(w[2].text + " shows " + quoteText(t->text) + ", expected " + quoteText(w[3].text));
        }},
-      {"expect trace", "expect trace \"REGEX\"", "a trace line after the cursor matches; the cursor moves past it", 1, 1,
-       [](DriverContext& ctx, const Words& w) { expectTrace(ctx, w, true); }},
+      {"expect trace", "expect trace \"REGEX\"", "a trace line after the cursor matches; the cursor moves past it", 1,
+       1, [](DriverContext& ctx, const Words& w) { expectTrace(ctx, w, true); }},
       {"expect no-trace", "expect no-trace \"REGEX\"", "no trace line after the cursor matches", 1, 1,
        [](DriverContext& ctx, const Words& w) { expectTrace(ctx, w, false); }},
   };
@@ -474,7 +515,8 @@ std::vector<std::string> kindsOf(const std::string& word) {
 
 void printHelpLine(const DriverCommandSpec& c) {
   constexpr size_t kColumn = 38;  // the summaries line up after the usual usages
-  std::cout << c.usage << std::string(c.usage.size() + 2 < kColumn ? kColumn - c.usage.size() : 2, ' ') << c.summary << "\n";
+  std::cout << c.usage << std::string(c.usage.size() + 2 < kColumn ? kColumn - c.usage.size() : 2, ' ') << c.summary
+            << "\n";
 }
 
 void help(DriverContext&, const Words& w) {
@@ -483,8 +525,9 @@ void help(DriverContext&, const Words& w) {
   bool any = false;
   for (const DriverCommandSpec& c : commandTable()) {
     // `help expect` lists every kind of expect; `help expect pref` just that one.
-    bool match = asked.empty() || c.name == asked || (c.name.size() > asked.size() && c.name.compare(0, asked.size(), asked) == 0 &&
-                                                      c.name[asked.size()] == ' ');
+    bool match =
+        asked.empty() || c.name == asked ||
+        (c.name.size() > asked.size() && c.name.compare(0, asked.size(), asked) == 0 && c.name[asked.size()] == ' ');
     if (!match) continue;
     printHelpLine(c);
     any = true;
@@ -520,7 +563,9 @@ void Driver::command(const std::vector<Word>& w) {
   if (!c) {
     std::vector<std::string> kinds = kindsOf(word);
     if (kinds.empty()) throw ScriptError("unknown command \"" + word + "\"");
-    if (w.size() > 1) throw ScriptError("unknown " + (word == "expect" ? std::string("expectation") : word + " kind") + " " + w[1].text);
+    if (w.size() > 1)
+      throw ScriptError("unknown " + (word == "expect" ? std::string("expectation") : word + " kind") + " " +
+                        w[1].text);
     std::string all;
     for (const std::string& k : kinds) all += (all.empty() ? "" : "|") + k;
     throw ScriptError("usage: " + word + " " + all + " ...");

@@ -39,7 +39,7 @@ struct DriverOptions {
   EngineOptions engine;
   GameNames names;         // the game's names, for the commands and hosts that reach into it
   std::string startScene;  // empty: the game's boot scene
-  std::string tracePath;  // empty or "-": standard output
+  std::string tracePath;   // empty or "-": standard output
   uint64_t maxFrames = 0;  // 0: no limit; else running past it is a script error (fuzzing)
   // Programs that drive the session themselves (autoplay) watch the trace here instead of
   // reading it from a file; with `quietTrace` no line is kept and none goes to standard output
@@ -89,7 +89,7 @@ struct FieldRef {
   const FieldInfo* field = nullptr;
   std::optional<size_t> index;
 };
-FieldRef resolveFieldRef(std::string_view ref);  // throws ScriptError
+FieldRef resolveFieldRef(std::string_view ref);    // throws ScriptError
 Component* liveComponentOf(const ClassInfo& cls);  // static instance when live, else first on an active object
 GameObject* objectAtPath(std::string_view path);
 

@@ -52,7 +52,8 @@ EnemyTarget enemyAt(DriverContext& ctx, const std::vector<Word>& w, const char* 
     throw ScriptError(std::string(cmd) + " needs an enemy index >= 0, got \"" + w[1].text + "\"");
   auto list = listedEnemies(ctx);
   if (size_t(i) >= list.size())
-    throw ScriptError("enemy " + std::to_string(i) + " is beyond " + enemiesRef(ctx) + " (" + std::to_string(list.size()) + " entries)");
+    throw ScriptError("enemy " + std::to_string(i) + " is beyond " + enemiesRef(ctx) + " (" +
+                      std::to_string(list.size()) + " entries)");
   GameObject* o = list[size_t(i)];
   if (!o) throw ScriptError(enemiesRef(ctx) + "[" + std::to_string(i) + "] refers to no object");
   EnemyTarget enemy = targetOn(*o);

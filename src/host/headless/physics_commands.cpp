@@ -36,9 +36,9 @@ void ray(DriverContext& ctx, const std::vector<Word>& w) {
   uint32_t mask = w.size() == 9 ? maskWord(w[8]) : ~0u;
   auto hit = raycast(origin, dir, length, mask);
   if (!hit) return ctx.engine.traceLine("physics.ray", "none");
-  ctx.engine.traceLine("physics.ray", objectPathOf(hit->transform.object().id()) + " collider=" +
-                                        objectPathOf(hit->collider->object().id()) +
-                                        " distance=" + formatFloat(std::round(hit->distance * 1000) / 1000));
+  ctx.engine.traceLine("physics.ray", objectPathOf(hit->transform.object().id()) +
+                                          " collider=" + objectPathOf(hit->collider->object().id()) +
+                                          " distance=" + formatFloat(std::round(hit->distance * 1000) / 1000));
 }
 
 void contacts(DriverContext& ctx, const std::vector<Word>& w) {

@@ -31,8 +31,10 @@ void androidCommand(DriverContext& ctx, const std::vector<Word>& w) {
 }  // namespace
 
 std::vector<DriverCommandSpec> serviceCommands() {
-  return {{"ad", "ad KIND EVENT [TEXT]", "make the simulated ad network report EVENT for the newest advert of KIND", 2, 3, adCommand},
-          {"android", "android on|off", "make the Android bridge available or unavailable from now on", 1, 1, androidCommand}};
+  return {{"ad", "ad KIND EVENT [TEXT]", "make the simulated ad network report EVENT for the newest advert of KIND", 2,
+           3, adCommand},
+          {"android", "android on|off", "make the Android bridge available or unavailable from now on", 1, 1,
+           androidCommand}};
 }
 
 }  // namespace vk

@@ -57,8 +57,8 @@ struct Audio::Impl {
         buffers[size_t(i)] = 0;
         continue;
       }
-      alBufferData(buffers[size_t(i)], AL_FORMAT_MONO16, p.samples.data(),
-                   ALsizei(p.samples.size() * sizeof(int16_t)), p.rate);
+      alBufferData(buffers[size_t(i)], AL_FORMAT_MONO16, p.samples.data(), ALsizei(p.samples.size() * sizeof(int16_t)),
+                   p.rate);
     }
     auto make = [](Voice& v) {
       alGenSources(1, &v.source);
@@ -90,7 +90,10 @@ struct Audio::Impl {
     Voice* slot = &voices[0];
     for (Voice& v : voices) {
       ALint st = state(v.source);
-      if (!v.held && st != AL_PLAYING && st != AL_PAUSED) { slot = &v; break; }
+      if (!v.held && st != AL_PLAYING && st != AL_PAUSED) {
+        slot = &v;
+        break;
+      }
       if (v.started < slot->started) slot = &v;
     }
     alSourceStop(slot->source);
@@ -110,7 +113,10 @@ struct Audio::Impl {
     ALuint buf = buffers[size_t(s)];
     if (!live() || !buf) return;
     v.game = !info.interface;
-    if (paused && v.game) { v.held = true; return; }  // starts at resume
+    if (paused && v.game) {
+      v.held = true;
+      return;
+    }  // starts at resume
     use();
     ALint st = state(v.source);
     if (st == AL_PLAYING) return;
@@ -124,7 +130,8 @@ struct Audio::Impl {
     v.held = false;
   }
 
-  template <class Fn> void eachVoice(Fn fn) {
+  template <class Fn>
+  void eachVoice(Fn fn) {
     for (Voice& v : voices) fn(v);
     for (Voice& v : loops) fn(v);
   }
@@ -206,8 +213,15 @@ std::unique_ptr<Audio> Audio::openLoopback(const SoundBank& bank, int rate, std:
   auto impl = std::make_unique<Impl>();
   impl->loopback = true;
   impl->device = alcLoopbackOpenDeviceSOFT(nullptr);
-  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY, rate, ALC_HRTF_SOFT, ALC_FALSE, 0};
+  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                          ALC_STEREO_SOFT,
+                          ALC_FORMAT_TYPE_SOFT,
+                          ALC_FLOAT_SOFT,
+                          ALC_FREQUENCY,
+                          rate,
+                          ALC_HRTF_SOFT,
+                          ALC_FALSE,
+                          0};
   if (!impl->device || !alcIsRenderFormatSupportedSOFT(impl->device, rate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
     error = "OpenAL cannot render stereo floats at this rate";
     return nullptr;

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "platform/engine/engine_core.h"
 #include "host/window/model_library.h"
+#include "platform/engine/engine_core.h"
 
 namespace vk {
 

@@ -17,10 +17,9 @@ std::optional<std::filesystem::path> findFont(std::string& tried) {
     return fs::is_regular_file(p, ec);
   };
   if (const char* env = std::getenv("VARNOK_FONT"); env && *env && usable(env)) return fs::path(env);
-  for (const char* known : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                            "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                            "/usr/share/fonts/dejavu/DejaVuSans.ttf",
-                            "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"})
+  for (const char* known :
+       {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
+        "/usr/share/fonts/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"})
     if (usable(known)) return fs::path(known);
   // A fixed command line, no user input: safe to hand to the shell.
   if (FILE* p = popen("fc-match -f '%{file}' 'DejaVu Sans:style=Book' 2>/dev/null", "r")) {

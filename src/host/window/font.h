@@ -20,8 +20,8 @@ std::optional<std::filesystem::path> findFont(std::string& tried);
 
 struct GlyphBitmap {
   int width = 0, height = 0;
-  int left = 0, top = 0;   // pen to bitmap's top-left: right, and up from the baseline
-  float advance = 0;       // pen movement in pixels
+  int left = 0, top = 0;        // pen to bitmap's top-left: right, and up from the baseline
+  float advance = 0;            // pen movement in pixels
   std::vector<uint8_t> pixels;  // width*height coverage, rows top to bottom
 };
 

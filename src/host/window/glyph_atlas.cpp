@@ -50,7 +50,10 @@ bool GlyphAtlas::place(const GlyphBitmap& bm, AtlasGlyph& out) {
     std::copy_n(bm.pixels.begin() + ptrdiff_t(y) * bm.width, bm.width,
                 pixels_.begin() + ptrdiff_t(shelfY_ + y) * size_ + shelfX_);
   if (bm.height > 0) {
-    if (dirtyFirst_ == dirtyLast_) { dirtyFirst_ = shelfY_; dirtyLast_ = shelfY_ + bm.height; }
+    if (dirtyFirst_ == dirtyLast_) {
+      dirtyFirst_ = shelfY_;
+      dirtyLast_ = shelfY_ + bm.height;
+    }
     dirtyFirst_ = std::min(dirtyFirst_, shelfY_);
     dirtyLast_ = std::max(dirtyLast_, shelfY_ + bm.height);
   }

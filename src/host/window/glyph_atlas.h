@@ -52,7 +52,7 @@ class GlyphAtlas {
   Rasterizer rasterize_;
   MetricsFn metricsFn_;
   std::vector<uint8_t> pixels_;
-  std::unordered_map<uint64_t, AtlasGlyph> glyphs_;   // key: size << 32 | code point
+  std::unordered_map<uint64_t, AtlasGlyph> glyphs_;  // key: size << 32 | code point
   std::unordered_map<uint64_t, bool> missing_;
   std::unordered_map<int, FontMetrics> metrics_;
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;

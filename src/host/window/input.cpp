@@ -15,8 +15,7 @@ constexpr std::string_view kKeyNames[] = {
 };
 
 bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
@@ -31,9 +30,9 @@ std::optional<Key> keyFromName(std::string_view name) {
   for (size_t i = 0; i < size_t(Key::Count); ++i)
     if (sameName(name, kKeyNames[i])) return Key(i);
   if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return Key(size_t(Key::Num0) + size_t(name[0] - '0'));
-  static constexpr std::pair<std::string_view, Key> kAliases[] = {
-      {"Shift", Key::LeftShift}, {"Ctrl", Key::LeftCtrl}, {"Control", Key::LeftCtrl},
-      {"Alt", Key::LeftAlt}, {"Esc", Key::Escape}, {"Return", Key::Enter}};
+  static constexpr std::pair<std::string_view, Key> kAliases[] = {{"Shift", Key::LeftShift},  {"Ctrl", Key::LeftCtrl},
+                                                                  {"Control", Key::LeftCtrl}, {"Alt", Key::LeftAlt},
+                                                                  {"Esc", Key::Escape},       {"Return", Key::Enter}};
   for (auto& [alias, key] : kAliases)
     if (sameName(name, alias)) return key;
   return std::nullopt;
@@ -67,15 +66,22 @@ void InputState::pointerDown(int id, float x, float y) {
 }
 
 void InputState::pointerMove(int id, float x, float y) {
-  if (id == 0) { mouseX = x; mouseY = y; }
+  if (id == 0) {
+    mouseX = x;
+    mouseY = y;
+  }
   for (Pointer& p : pointers)
-    if (p.id == id && !p.released) { p.x = x; p.y = y; }
+    if (p.id == id && !p.released) {
+      p.x = x;
+      p.y = y;
+    }
 }
 
 void InputState::pointerUp(int id, float x, float y) {
   for (Pointer& p : pointers)
     if (p.id == id && p.down) {
-      p.x = x; p.y = y;
+      p.x = x;
+      p.y = y;
       p.down = false;
       p.released = true;
     }

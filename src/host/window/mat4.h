@@ -41,10 +41,18 @@ inline Mat4 trsMatrix(Vec3 t, Quat q, Vec3 s) {
   q = normalize(q);
   Vec3 ax = q.rotate({1, 0, 0}) * s.x, ay = q.rotate({0, 1, 0}) * s.y, az = q.rotate({0, 0, 1}) * s.z;
   Mat4 r;
-  r.at(0, 0) = ax.x; r.at(1, 0) = ax.y; r.at(2, 0) = ax.z;
-  r.at(0, 1) = ay.x; r.at(1, 1) = ay.y; r.at(2, 1) = ay.z;
-  r.at(0, 2) = az.x; r.at(1, 2) = az.y; r.at(2, 2) = az.z;
-  r.at(0, 3) = t.x; r.at(1, 3) = t.y; r.at(2, 3) = t.z;
+  r.at(0, 0) = ax.x;
+  r.at(1, 0) = ax.y;
+  r.at(2, 0) = ax.z;
+  r.at(0, 1) = ay.x;
+  r.at(1, 1) = ay.y;
+  r.at(2, 1) = ay.z;
+  r.at(0, 2) = az.x;
+  r.at(1, 2) = az.y;
+  r.at(2, 2) = az.z;
+  r.at(0, 3) = t.x;
+  r.at(1, 3) = t.y;
+  r.at(2, 3) = t.z;
   return r;
 }
 
@@ -54,10 +62,18 @@ inline Mat4 viewMatrix(Vec3 pos, Quat rot) {
   Vec3 ax = inv.rotate({1, 0, 0}), ay = inv.rotate({0, 1, 0}), az = inv.rotate({0, 0, 1});
   Vec3 t = inv.rotate(-pos);
   Mat4 v;
-  v.at(0, 0) = ax.x; v.at(1, 0) = ax.y; v.at(2, 0) = -ax.z;
-  v.at(0, 1) = ay.x; v.at(1, 1) = ay.y; v.at(2, 1) = -ay.z;
-  v.at(0, 2) = az.x; v.at(1, 2) = az.y; v.at(2, 2) = -az.z;
-  v.at(0, 3) = t.x; v.at(1, 3) = t.y; v.at(2, 3) = -t.z;
+  v.at(0, 0) = ax.x;
+  v.at(1, 0) = ax.y;
+  v.at(2, 0) = -ax.z;
+  v.at(0, 1) = ay.x;
+  v.at(1, 1) = ay.y;
+  v.at(2, 1) = -ay.z;
+  v.at(0, 2) = az.x;
+  v.at(1, 2) = az.y;
+  v.at(2, 2) = -az.z;
+  v.at(0, 3) = t.x;
+  v.at(1, 3) = t.y;
+  v.at(2, 3) = -t.z;
   return v;
 }
 

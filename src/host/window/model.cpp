@@ -37,7 +37,8 @@ float normalizedComponent(const unsigned char* p, int type, bool normalized) {
       std::memcpy(&f, p, 4);
       return f;
     }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return normalized ? float(*p) / 255.0f : float(*p);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+      return normalized ? float(*p) / 255.0f : float(*p);
     case TINYGLTF_COMPONENT_TYPE_BYTE: {
       auto v = float(int8_t(*p));
       return normalized ? std::max(v / 127.0f, -1.0f) : v;
@@ -57,7 +58,8 @@ float normalizedComponent(const unsigned char* p, int type, bool normalized) {
       std::memcpy(&v, p, 4);
       return float(v);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -101,7 +103,8 @@ bool readAccessor(const tinygltf::Model& g, int index, int want, std::vector<flo
   const int take = std::min(comps, want);
   for (size_t i = 0; i < a.count; ++i) {
     const unsigned char* p = data.data() + start + i * size_t(stride);
-    for (int c = 0; c < take; ++c) out[i * size_t(want) + size_t(c)] = normalizedComponent(p + c * csize, a.componentType, a.normalized);
+    for (int c = 0; c < take; ++c)
+      out[i * size_t(want) + size_t(c)] = normalizedComponent(p + c * csize, a.componentType, a.normalized);
   }
   return true;
 }
@@ -176,8 +179,14 @@ bool readPrimitive(const tinygltf::Model& g, const tinygltf::Primitive& src, int
   for (size_t i = 0; i < count; ++i) {
     ModelVertex& v = out.vertices[i];
     std::memcpy(v.position, &p[i * 3], sizeof v.position);
-    if (!n.empty()) std::memcpy(v.normal, &n[i * 3], sizeof v.normal); else v.normal[0] = v.normal[2] = 0, v.normal[1] = 1;
-    if (!uv.empty()) std::memcpy(v.uv, &uv[i * 2], sizeof v.uv); else v.uv[0] = v.uv[1] = 0;
+    if (!n.empty())
+      std::memcpy(v.normal, &n[i * 3], sizeof v.normal);
+    else
+      v.normal[0] = v.normal[2] = 0, v.normal[1] = 1;
+    if (!uv.empty())
+      std::memcpy(v.uv, &uv[i * 2], sizeof v.uv);
+    else
+      v.uv[0] = v.uv[1] = 0;
     std::fill(std::begin(v.joints), std::end(v.joints), 0.0f);
     std::fill(std::begin(v.weights), std::end(v.weights), 0.0f);
     if (!j.empty() && !w.empty()) {
@@ -328,8 +337,10 @@ std::optional<ModelData> loadModel(const std::filesystem::path& path, std::strin
       error = path.string() + ": a node names a mesh that does not exist";
       return std::nullopt;
     }
-    int skin = n.skin >= 0 && size_t(n.skin) < m.skins.size() && m.skins[size_t(n.skin)].joints.size() <= size_t(kMaxJoints)
-                   ? n.skin : -1;
+    int skin =
+        n.skin >= 0 && size_t(n.skin) < m.skins.size() && m.skins[size_t(n.skin)].joints.size() <= size_t(kMaxJoints)
+            ? n.skin
+            : -1;
     for (const tinygltf::Primitive& p : g.meshes[size_t(n.mesh)].primitives) {
       if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != -1) continue;  // points and lines are not drawn
       ModelPrimitive out;
@@ -357,15 +368,21 @@ std::optional<ModelData> loadModel(const std::filesystem::path& path, std::strin
       ClipChannel out;
       out.node = ch.target_node;
       int width = 3;
-      if (ch.target_path == "translation") out.path = ClipChannel::Path::Translation;
-      else if (ch.target_path == "rotation") out.path = ClipChannel::Path::Rotation, width = 4;
-      else if (ch.target_path == "scale") out.path = ClipChannel::Path::Scale;
-      else continue;  // morph weights: not drawn
+      if (ch.target_path == "translation")
+        out.path = ClipChannel::Path::Translation;
+      else if (ch.target_path == "rotation")
+        out.path = ClipChannel::Path::Rotation, width = 4;
+      else if (ch.target_path == "scale")
+        out.path = ClipChannel::Path::Scale;
+      else
+        continue;  // morph weights: not drawn
       const tinygltf::AnimationSampler& s = a.samplers[size_t(ch.sampler)];
-      out.interp = s.interpolation == "STEP" ? ClipChannel::Interp::Step
-                   : s.interpolation == "CUBICSPLINE" ? ClipChannel::Interp::CubicSpline : ClipChannel::Interp::Linear;
+      out.interp = s.interpolation == "STEP"          ? ClipChannel::Interp::Step
+                   : s.interpolation == "CUBICSPLINE" ? ClipChannel::Interp::CubicSpline
+                                                      : ClipChannel::Interp::Linear;
       size_t nt = 0, nv = 0;
-      if (!readAccessor(g, s.input, 1, out.times, nt, error) || !readAccessor(g, s.output, width, out.values, nv, error)) {
+      if (!readAccessor(g, s.input, 1, out.times, nt, error) ||
+          !readAccessor(g, s.output, width, out.values, nv, error)) {
         error = path.string() + ": " + error;
         return std::nullopt;
       }
@@ -391,8 +408,8 @@ namespace {
 Quat nlerp(Quat a, Quat b, float w) {
   float d = a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
   float s = d < 0 ? -1.0f : 1.0f;  // the shorter way round
-  return normalize(Quat{a.w + (b.w * s - a.w) * w, a.x + (b.x * s - a.x) * w, a.y + (b.y * s - a.y) * w,
-                        a.z + (b.z * s - a.z) * w});
+  return normalize(
+      Quat{a.w + (b.w * s - a.w) * w, a.x + (b.x * s - a.x) * w, a.y + (b.y * s - a.y) * w, a.z + (b.z * s - a.z) * w});
 }
 
 Vec3 lerp3(Vec3 a, Vec3 b, float w) { return a + (b - a) * w; }
@@ -409,13 +426,18 @@ void sampleClip(const ModelData& m, const ModelClip& clip, float time, ModelPose
     size_t hi = size_t(std::upper_bound(ch.times.begin(), ch.times.end(), time) - ch.times.begin());
     size_t a = hi == 0 ? 0 : hi - 1, b = std::min(hi, ch.times.size() - 1);
     float w = 0;
-    if (a != b && ch.interp != ClipChannel::Interp::Step) w = (time - ch.times[a]) / std::max(1e-6f, ch.times[b] - ch.times[a]);
+    if (a != b && ch.interp != ClipChannel::Interp::Step)
+      w = (time - ch.times[a]) / std::max(1e-6f, ch.times[b] - ch.times[a]);
     w = std::clamp(w, 0.0f, 1.0f);
     const float *va = key(a), *vb = key(b);
     NodePose& np = pose.local[size_t(ch.node)];
     switch (ch.path) {
-      case ClipChannel::Path::Translation: np.t = lerp3({va[0], va[1], va[2]}, {vb[0], vb[1], vb[2]}, w); break;
-      case ClipChannel::Path::Scale: np.s = lerp3({va[0], va[1], va[2]}, {vb[0], vb[1], vb[2]}, w); break;
+      case ClipChannel::Path::Translation:
+        np.t = lerp3({va[0], va[1], va[2]}, {vb[0], vb[1], vb[2]}, w);
+        break;
+      case ClipChannel::Path::Scale:
+        np.s = lerp3({va[0], va[1], va[2]}, {vb[0], vb[1], vb[2]}, w);
+        break;
       case ClipChannel::Path::Rotation:
         np.r = nlerp(Quat{va[3], va[0], va[1], va[2]}, Quat{vb[3], vb[0], vb[1], vb[2]}, w);
         break;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <iostream>
 
+#include "host/window/renderer.h"
 #include "platform/engine/engine_core.h"
 #include "platform/media/model_renderer.h"
-#include "host/window/renderer.h"
 
 namespace vk {
 
@@ -37,7 +37,8 @@ void ClipPlayer::reset(int next, double now) {
 void ClipPlayer::pose(const ModelData& m, double now, ModelPose& out, ModelPose& scratch) const {
   auto sample = [&](int c, double began, ModelPose& p) {
     p = restPose(m);
-    if (c >= 0 && size_t(c) < m.clips.size()) sampleClip(m, m.clips[size_t(c)], clipTime(m.clips[size_t(c)], now - began), p);
+    if (c >= 0 && size_t(c) < m.clips.size())
+      sampleClip(m, m.clips[size_t(c)], clipTime(m.clips[size_t(c)], now - began), p);
   };
   sample(clip, start, out);
   if (from == -2) return;

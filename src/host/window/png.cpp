@@ -20,8 +20,7 @@ std::vector<uint8_t> encodePng(int width, int height, const uint8_t* rgba) {
   return out;
 }
 
-bool writePng(const std::filesystem::path& path, int width, int height, const uint8_t* rgba,
-              std::string& error) {
+bool writePng(const std::filesystem::path& path, int width, int height, const uint8_t* rgba, std::string& error) {
   std::vector<uint8_t> bytes = encodePng(width, height, rgba);
   if (bytes.empty()) {
     error = "cannot encode a " + std::to_string(width) + "x" + std::to_string(height) + " image";

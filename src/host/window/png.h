@@ -17,7 +17,6 @@ namespace vk {
 std::vector<uint8_t> encodePng(int width, int height, const uint8_t* rgba);
 
 // Encodes and writes to `path`; on failure returns false and says why in `error`.
-bool writePng(const std::filesystem::path& path, int width, int height, const uint8_t* rgba,
-              std::string& error);
+bool writePng(const std::filesystem::path& path, int width, int height, const uint8_t* rgba, std::string& error);
 
 }  // namespace vk

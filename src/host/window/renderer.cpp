@@ -362,7 +362,7 @@ struct Renderer::Impl {
   GLuint instanceVbo = 0;
   GLuint lineVao = 0, lineVbo = 0, uiVao = 0, uiVbo = 0;
   GLuint atlasTexture = 0, whiteTexture = 0;
-  GLuint fbo = 0, colorRb = 0, depthRb = 0;   // the finished frame
+  GLuint fbo = 0, colorRb = 0, depthRb = 0;        // the finished frame
   GLuint msFbo = 0, msColorRb = 0, msDepthRb = 0;  // drawn into with multisampling
   int sampleCount = 1;
   GLuint shadowFbo = 0, shadowTex = 0;
@@ -619,8 +619,8 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
     const char* fs;
   };
   GLuint meshProg = 0, modelProg = 0, meshDepth = 0, modelDepth = 0;
-  Want wants[] = {{&meshProg, kMeshVs, kLitFs}, {&modelProg, kModelVs, kLitFs},
-                  {&meshDepth, kMeshVs, kDepthFs},  {&modelDepth, kModelVs, kDepthFs},
+  Want wants[] = {{&meshProg, kMeshVs, kLitFs},        {&modelProg, kModelVs, kLitFs},
+                  {&meshDepth, kMeshVs, kDepthFs},     {&modelDepth, kModelVs, kDepthFs},
                   {&m->lineProgram, kLineVs, kLineFs}, {&m->uiProgram, kUiVs, kUiFs},
                   {&m->skyProgram, kSkyVs, kSkyFs}};
   for (Want& w : wants) {
@@ -663,8 +663,10 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
                    GL_STATIC_DRAW);
     b.indexCount = GLsizei(mesh.indices.size());
     gl::BindBuffer(GL_ARRAY_BUFFER, m->instanceVbo);
-    for (int c = 0; c < 4; ++c) attrib(GLuint(2 + c), 4, sizeof(Instance), offsetof(Instance, model) + size_t(c) * 16, 1);
-    for (int c = 0; c < 3; ++c) attrib(GLuint(6 + c), 3, sizeof(Instance), offsetof(Instance, normal) + size_t(c) * 12, 1);
+    for (int c = 0; c < 4; ++c)
+      attrib(GLuint(2 + c), 4, sizeof(Instance), offsetof(Instance, model) + size_t(c) * 16, 1);
+    for (int c = 0; c < 3; ++c)
+      attrib(GLuint(6 + c), 3, sizeof(Instance), offsetof(Instance, normal) + size_t(c) * 12, 1);
     attrib(9, 4, sizeof(Instance), offsetof(Instance, color), 1);
   }
 
@@ -695,7 +697,8 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   gl::GenTextures(1, &m->atlasTexture);
   gl::BindTexture(GL_TEXTURE_2D, m->atlasTexture);
   gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, m->atlas->pixels().data());
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 m->atlas->pixels().data());
   m->atlas->markClean();
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -717,7 +720,8 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   gl::GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   const char* name = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
   std::string rendererName = name ? name : "";
-  bool software = rendererName.find("llvmpipe") != std::string::npos || rendererName.find("softpipe") != std::string::npos ||
+  bool software = rendererName.find("llvmpipe") != std::string::npos ||
+                  rendererName.find("softpipe") != std::string::npos ||
                   rendererName.find("swrast") != std::string::npos;
   const char* want = std::getenv("VARNOK_MSAA");
   bool msaa = want && *want ? std::atoi(want) >= 2 : !software;
@@ -802,7 +806,9 @@ void Renderer::drawShape(Shape shape, const Mat4& model, Rgba color) {
   auto n = normalMatrix(model);
   std::copy(n.begin(), n.end(), in.normal);
   // Scene colours are display colours; light adds up in linear terms.
-  in.color[0] = toLinear(color.r); in.color[1] = toLinear(color.g); in.color[2] = toLinear(color.b);
+  in.color[0] = toLinear(color.r);
+  in.color[1] = toLinear(color.g);
+  in.color[2] = toLinear(color.b);
   in.color[3] = std::clamp(color.a, 0.0f, 1.0f);
   (color.a < 1 ? impl_->translucent : impl_->instances)[size_t(shape)].push_back(in);
 }
@@ -820,7 +826,8 @@ int Renderer::addModel(const ModelData& data) {
     gl::BindTexture(GL_TEXTURE_2D, t);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // sRGB storage: the sampler hands the shader linear values, and mipmaps average in linear.
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, im.width, im.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, im.rgba.data());
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, im.width, im.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   im.rgba.data());
     gl::GenerateMipmap(GL_TEXTURE_2D);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -844,7 +851,8 @@ int Renderer::addModel(const ModelData& data) {
     gl::BindVertexArray(part.vao);
     gl::GenBuffers(1, &part.vbo);
     gl::BindBuffer(GL_ARRAY_BUFFER, part.vbo);
-    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p.vertices.size() * sizeof(ModelVertex)), p.vertices.data(), GL_STATIC_DRAW);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p.vertices.size() * sizeof(ModelVertex)), p.vertices.data(),
+                   GL_STATIC_DRAW);
     attrib(0, 3, sizeof(ModelVertex), offsetof(ModelVertex, position));
     attrib(1, 3, sizeof(ModelVertex), offsetof(ModelVertex, normal));
     attrib(2, 2, sizeof(ModelVertex), offsetof(ModelVertex, uv));
@@ -852,7 +860,8 @@ int Renderer::addModel(const ModelData& data) {
     attrib(4, 4, sizeof(ModelVertex), offsetof(ModelVertex, weights));
     gl::GenBuffers(1, &part.ibo);
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, part.ibo);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(p.indices.size() * sizeof(uint32_t)), p.indices.data(), GL_STATIC_DRAW);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(p.indices.size() * sizeof(uint32_t)), p.indices.data(),
+                   GL_STATIC_DRAW);
     part.indexCount = GLsizei(p.indices.size());
     gm.parts.push_back(part);
   }
@@ -958,7 +967,8 @@ void Renderer::strokeCircle(float cx, float cy, float radius, Rgba color, float 
   for (int i = 0; i < segments; ++i) {
     float a0 = 2 * kPi * float(i) / float(segments), a1 = 2 * kPi * float(i + 1) / float(segments);
     float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
-    m.solidTriangle(cx + r0 * c0, cy + r0 * s0, cx + radius * c0, cy + radius * s0, cx + radius * c1, cy + radius * s1, color);
+    m.solidTriangle(cx + r0 * c0, cy + r0 * s0, cx + radius * c0, cy + radius * s0, cx + radius * c1, cy + radius * s1,
+                    color);
     m.solidTriangle(cx + r0 * c0, cy + r0 * s0, cx + radius * c1, cy + radius * s1, cx + r0 * c1, cy + r0 * s1, color);
   }
 }
@@ -970,8 +980,8 @@ void Renderer::drawText(const Rect& box, std::string_view utf8, const TextOption
   const float inv = 1.0f / float(m.atlas->size());
   for (const GlyphQuad& q : layoutText(*m.atlas, utf8, TextBox{box.x, box.y, box.width, box.height}, options)) {
     const AtlasGlyph& g = *q.glyph;
-    m.quad(q.x, q.y, q.x + q.width, q.y + q.height, float(g.x) * inv, float(g.y) * inv,
-           float(g.x + g.width) * inv, float(g.y + g.height) * inv, color);
+    m.quad(q.x, q.y, q.x + q.width, q.y + q.height, float(g.x) * inv, float(g.y) * inv, float(g.x + g.width) * inv,
+           float(g.y + g.height) * inv, color);
   }
 }
 
@@ -1079,8 +1089,8 @@ void Renderer::endFrame() {
   // behind nearer shapes.
   if (target != m.fbo) {
     if (!m.layers.empty()) m.layers.back().count = m.ui.size() - m.layers.back().first;
-    bool needDepth = !m.lines.empty() ||
-                     std::any_of(m.layers.begin(), m.layers.end(), [](const Layer& l) { return l.count && l.planeDistance > 0; });
+    bool needDepth = !m.lines.empty() || std::any_of(m.layers.begin(), m.layers.end(),
+                                                     [](const Layer& l) { return l.count && l.planeDistance > 0; });
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, target);
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
     gl::BlitFramebuffer(0, 0, m.width, m.height, 0, 0, m.width, m.height,
@@ -1113,7 +1123,10 @@ void Renderer::endFrame() {
     gl::DepthMask(GL_FALSE);  // a canvas hides nothing drawn after it
     for (const Layer& layer : m.layers) {
       if (!layer.count) continue;
-      if (layer.planeDistance > 0) gl::Enable(GL_DEPTH_TEST); else gl::Disable(GL_DEPTH_TEST);
+      if (layer.planeDistance > 0)
+        gl::Enable(GL_DEPTH_TEST);
+      else
+        gl::Disable(GL_DEPTH_TEST);
       gl::Uniform1f(m.uiDepth, m.layerDepth(layer.planeDistance));
       gl::DrawArrays(GL_TRIANGLES, GLint(layer.first), GLsizei(layer.count));
       ++st.drawCalls;

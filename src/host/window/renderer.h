@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/math.h"
 #include "host/window/mat4.h"
 #include "host/window/shapes.h"
 #include "host/window/text_layout.h"
+#include "platform/engine/math.h"
 
 namespace vk {
 
@@ -46,11 +46,11 @@ struct ViewCamera {
 
 struct Light {
   Vec3 direction = normalize(Vec3{-0.35f, -1.0f, 0.55f});  // the way the sunlight travels
-  Rgba color{1, 0.95f, 0.86f, 1};   // the sun (linear)
-  Rgba sky{0.34f, 0.37f, 0.42f, 1};  // the hemisphere light from straight above (linear)
-  Rgba ground{0.2f, 0.17f, 0.14f, 1};  // and from straight below
-  float fogStart = 14;       // metres before the fog begins
-  float fogDensity = 0.012f;  // per metre beyond that
+  Rgba color{1, 0.95f, 0.86f, 1};                          // the sun (linear)
+  Rgba sky{0.34f, 0.37f, 0.42f, 1};                        // the hemisphere light from straight above (linear)
+  Rgba ground{0.2f, 0.17f, 0.14f, 1};                      // and from straight below
+  float fogStart = 14;                                     // metres before the fog begins
+  float fogDensity = 0.012f;                               // per metre beyond that
   bool shadows = true;
 };
 
@@ -60,7 +60,7 @@ struct FrameStats {
   int triangles = 0;
   int lines = 0;
   int quads2d = 0;
-  int models = 0;      // model parts drawn
+  int models = 0;  // model parts drawn
   int shadowCasters = 0;
 };
 
@@ -108,7 +108,7 @@ class Renderer {
 
   // Draws the queued frame and copies it to the window's back buffer (the caller swaps).
   void endFrame();
-  void finish();  // waits until the GPU has drawn everything (for timing)
+  void finish();                    // waits until the GPU has drawn everything (for timing)
   const FrameStats& stats() const;  // of the last finished frame
   int frameWidth() const;
   int frameHeight() const;

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "host/window/character_clips.h"
+#include "host/window/model_library.h"
 #include "platform/media/debug_draw.h"
 #include "platform/media/model_renderer.h"
 #include "platform/media/shape_renderer.h"
 #include "platform/physics/physics.h"
 #include "platform/tactical_ai/animator.h"
 #include "platform/ui/ui.h"
-#include "host/window/character_clips.h"
-#include "host/window/model_library.h"
 
 namespace vk {
 namespace {
@@ -24,10 +24,14 @@ Rgba rgba(Vec3 c, float a = 1) { return {c.x, c.y, c.z, a}; }
 
 Shape shapeOf(PrimitiveShape k) {
   switch (k) {
-    case PrimitiveShape::Box: return Shape::Box;
-    case PrimitiveShape::Sphere: return Shape::Sphere;
-    case PrimitiveShape::Capsule: return Shape::Capsule;
-    case PrimitiveShape::Plane: return Shape::Plane;
+    case PrimitiveShape::Box:
+      return Shape::Box;
+    case PrimitiveShape::Sphere:
+      return Shape::Sphere;
+    case PrimitiveShape::Capsule:
+      return Shape::Capsule;
+    case PrimitiveShape::Plane:
+      return Shape::Plane;
   }
   return Shape::Box;
 }
@@ -45,9 +49,10 @@ TextOptions textOptions(const Text& t, float scale) {
   o.wrap = true;
   std::string a = t.alignment;  // "center", "left", "UpperRight", "middle-left"...: any case
   for (char& ch : a) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-  o.horizontal = a.find("left") != std::string::npos ? Align::Start
-                 : a.find("right") != std::string::npos ? Align::End : Align::Center;
-  o.vertical = a.find("upper") != std::string::npos || a.find("top") != std::string::npos ? Align::Start
+  o.horizontal = a.find("left") != std::string::npos    ? Align::Start
+                 : a.find("right") != std::string::npos ? Align::End
+                                                        : Align::Center;
+  o.vertical = a.find("upper") != std::string::npos || a.find("top") != std::string::npos      ? Align::Start
                : a.find("lower") != std::string::npos || a.find("bottom") != std::string::npos ? Align::End
                                                                                                : Align::Center;
   return o;
@@ -69,8 +74,10 @@ struct CanvasDraw {
       float tint = 1;
       if (button && button->id() == options.heldButton) tint = 0.78f;
       if (button && !button->interactable) tint = 0.6f;
-      if (image) r.fillRect(box, rgba(image->color * tint, image->alpha));
-      else if (button) r.fillRect(box, rgba(Vec3{0.85f, 0.85f, 0.85f} * tint));
+      if (image)
+        r.fillRect(box, rgba(image->color * tint, image->alpha));
+      else if (button)
+        r.fillRect(box, rgba(Vec3{0.85f, 0.85f, 0.85f} * tint));
       if (Text* text = liveOn<Text>(engine, obj); text && !text->text.empty())
         r.drawText(box, text->text, textOptions(*text, ui.scale), rgba(text->color));
       if (button) view.buttons.push_back({button->id(), box});
@@ -134,7 +141,8 @@ void colliderOutlines(Engine& engine, DebugDraw& d) {
         d.wireSphere(cap->center - axis * half, cap->radius);
         Vec3 side = cap->direction == 0 ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
         for (float sgn : {-1.0f, 1.0f})
-          d.line(cap->center + axis * half + side * (sgn * cap->radius), cap->center - axis * half + side * (sgn * cap->radius));
+          d.line(cap->center + axis * half + side * (sgn * cap->radius),
+                 cap->center - axis * half + side * (sgn * cap->radius));
       }
     }
   });
@@ -178,8 +186,10 @@ void drawModel(Engine& engine, Renderer& r, GameObject& obj, ModelRenderer& mr,
   std::string name = characterClip(obj, in.memory, now);
   if (name.empty()) name = mr.clip;
   int clip = name.empty() ? -1 : model->data.findClip(name);
-  if (fresh) in.player.reset(clip, now);
-  else in.player.play(clip, now);
+  if (fresh)
+    in.player.reset(clip, now);
+  else
+    in.player.play(clip, now);
   in.player.pose(model->data, now, in.pose, in.scratch);
   nodeMatrices(model->data, in.pose, in.nodes);
   r.drawModel(model->handle, base, in.nodes, rgba(mr.tint), mr.castShadows);
@@ -212,7 +222,8 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
     Transform& t = cam->transform();
     view.cameraObject = cam->gameObject().id();
     float fov = options.fieldOfView > 0 ? options.fieldOfView : cam->fieldOfView;
-    r.setCamera({t.position(), t.rotation(), fov, std::max(0.01f, cam->nearClip), std::max(cam->nearClip + 0.1f, cam->farClip)});
+    r.setCamera({t.position(), t.rotation(), fov, std::max(0.01f, cam->nearClip),
+                 std::max(cam->nearClip + 0.1f, cam->farClip)});
   }
 
   // The camera's own object and its parents (the player's body) are not drawn from colliders:

@@ -16,8 +16,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/engine/engine_core.h"
 #include "host/window/renderer.h"
+#include "platform/engine/engine_core.h"
 
 namespace vk {
 
@@ -36,9 +36,9 @@ struct DrawnButton {
 };
 
 struct SceneViewOptions {
-  float fieldOfView = 0;              // 0: the camera's own
-  bool debugDraw = false;             // collider outlines and the components' debug drawing
-  ComponentId heldButton;             // drawn pressed
+  float fieldOfView = 0;   // 0: the camera's own
+  bool debugDraw = false;  // collider outlines and the components' debug drawing
+  ComponentId heldButton;  // drawn pressed
   // Drawn right after each canvas, in its layer (controls drawn by the window itself).
   std::function<void(Renderer&, const UiScale&, GameObject& canvas)> afterCanvas;
   // Drawn last, over every canvas (the ad network's adverts).

@@ -70,7 +70,10 @@ void WindowSession::handOff() {
   Engine& e = *engine;
   for (ComponentId id : clicks)
     if (auto* b = dynamic_cast<Button*>(e.component(id)); b && b->isActiveAndEnabled() && b->interactable)
-      e.runHandler("tap", [&] { playSound(SoundCue::Click); b->press(); });
+      e.runHandler("tap", [&] {
+        playSound(SoundCue::Click);
+        b->press();
+      });
   clicks.clear();
   if (scripted) return;
   PlayerInput& p = playerInput();

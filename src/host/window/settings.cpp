@@ -7,8 +7,8 @@
 namespace vk {
 namespace {
 
-constexpr std::string_view kActionNames[] = {"forward", "back", "left", "right", "jump", "fire",
-                                             "pause", "slow_motion", "debug_draw", "screenshot", "fullscreen"};
+constexpr std::string_view kActionNames[] = {"forward", "back",        "left",       "right",      "jump",      "fire",
+                                             "pause",   "slow_motion", "debug_draw", "screenshot", "fullscreen"};
 static_assert(std::size(kActionNames) == size_t(Action::Count));
 
 std::string_view trim(std::string_view s) {
@@ -18,9 +18,12 @@ std::string_view trim(std::string_view s) {
 }
 
 std::string parseBool(std::string_view v, bool& out) {
-  if (v == "on" || v == "true" || v == "yes" || v == "1") out = true;
-  else if (v == "off" || v == "false" || v == "no" || v == "0") out = false;
-  else return "expected on or off, got \"" + std::string(v) + "\"";
+  if (v == "on" || v == "true" || v == "yes" || v == "1")
+    out = true;
+  else if (v == "off" || v == "false" || v == "no" || v == "0")
+    out = false;
+  else
+    return "expected on or off, got \"" + std::string(v) + "\"";
   return {};
 }
 
@@ -29,7 +32,8 @@ std::string parseFloat(std::string_view v, float lo, float hi, float& out) {
   char* end = nullptr;
   double d = std::strtod(s.c_str(), &end);
   if (s.empty() || *end || !(d >= lo && d <= hi))
-    return "expected a number from " + std::to_string(int(lo)) + " to " + std::to_string(int(hi)) + ", got \"" + s + "\"";
+    return "expected a number from " + std::to_string(int(lo)) + " to " + std::to_string(int(hi)) + ", got \"" + s +
+           "\"";
   out = float(d);
   return {};
 }
@@ -68,12 +72,14 @@ const std::vector<SettingInfo>& settingTable() {
         {"mouse_sensitivity", "1", "mouse look speed, 0.05 to 20"},
         {"invert_y", "off", "moving the mouse up looks down"},
         {"fov", "0", "field of view in degrees, 30 to 120; 0 keeps the game's"},
-        {"frame_cap", "60", "most frames drawn a second without vsync (never more than the game's 60 steps), 0 for no cap"},
+        {"frame_cap", "60",
+         "most frames drawn a second without vsync (never more than the game's 60 steps), 0 for no cap"},
         {"vsync", "on", "wait for the screen's refresh"},
         {"pause_on_focus_loss", "on", "pause the game when the window loses focus"},
     };
     for (size_t i = 0; i < size_t(Action::Count); ++i)
-      t.push_back({"key_" + std::string(kActionNames[i]), std::string(keyName(d.keys[i])), "key for " + std::string(kActionNames[i])});
+      t.push_back({"key_" + std::string(kActionNames[i]), std::string(keyName(d.keys[i])),
+                   "key for " + std::string(kActionNames[i])});
     return t;
   }();
   return table;
@@ -115,8 +121,9 @@ std::filesystem::path settingsPath() {
 }
 
 std::string settingsTemplate() {
-  std::string out = "# Varnok window settings. Lines are \"name = value\"; '#' starts a comment.\n"
-                    "# Command-line options (--fullscreen, --size 1600x900, ...) win over this file.\n\n";
+  std::string out =
+      "# Varnok window settings. Lines are \"name = value\"; '#' starts a comment.\n"
+      "# Command-line options (--fullscreen, --size 1600x900, ...) win over this file.\n\n";
   for (const SettingInfo& i : settingTable()) out += "# " + i.meaning + "\n# " + i.name + " = " + i.value + "\n";
   return out;
 }
@@ -164,19 +171,24 @@ std::string applyOptions(WindowSettings& s, std::vector<std::string>& args, std:
       return true;
     };
     std::string v, err;
-    if (a == "--fullscreen") s.fullscreen = true;
-    else if (a == "--windowed") s.fullscreen = false;
-    else if (a == "--invert-y") s.invertY = true;
+    if (a == "--fullscreen")
+      s.fullscreen = true;
+    else if (a == "--windowed")
+      s.fullscreen = false;
+    else if (a == "--invert-y")
+      s.invertY = true;
     else if (a == "--size" || a == "--fov" || a == "--mouse-sensitivity" || a == "--frame-cap" || a == "--vsync" ||
              a == "--pause-on-focus-loss") {
       if (!value(v)) return a + " needs a value";
       std::string name = a.substr(2);
-      for (char& c : name) if (c == '-') c = '_';
+      for (char& c : name)
+        if (c == '-') c = '_';
       err = applySetting(s, name, v);
     } else if (a == "--bind") {
       if (!value(v)) return "--bind needs ACTION=KEY";
       auto eq = v.find('=');
-      err = eq == std::string::npos ? "expected ACTION=KEY" : applySetting(s, "key_" + v.substr(0, eq), v.substr(eq + 1));
+      err =
+          eq == std::string::npos ? "expected ACTION=KEY" : applySetting(s, "key_" + v.substr(0, eq), v.substr(eq + 1));
     } else {
       rest.push_back(a);
     }

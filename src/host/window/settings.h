@@ -20,7 +20,18 @@
 namespace vk {
 
 enum class Action : uint8_t {
-  Forward, Back, Left, Right, Jump, Fire, Pause, SlowMotion, DebugDraw, Screenshot, Fullscreen, Count
+  Forward,
+  Back,
+  Left,
+  Right,
+  Jump,
+  Fire,
+  Pause,
+  SlowMotion,
+  DebugDraw,
+  Screenshot,
+  Fullscreen,
+  Count
 };
 
 struct WindowSettings {
@@ -28,18 +39,18 @@ struct WindowSettings {
   int width = 1280, height = 720;
   float mouseSensitivity = 1.0f;  // degrees of turn per 10 pixels of mouse travel
   bool invertY = false;
-  float fieldOfView = 0;          // degrees; 0 keeps each camera's own
-  int frameCap = 60;              // frames drawn a second when vsync is off; 0: one per game step
+  float fieldOfView = 0;  // degrees; 0 keeps each camera's own
+  int frameCap = 60;      // frames drawn a second when vsync is off; 0: one per game step
   bool vsync = true;
   bool pauseOnFocusLoss = true;
-  std::array<Key, size_t(Action::Count)> keys{Key::W, Key::S, Key::A, Key::D, Key::Space, Key::F, Key::Escape,
-                                              Key::Q, Key::F3, Key::F12, Key::F11};
+  std::array<Key, size_t(Action::Count)> keys{Key::W,      Key::S, Key::A,  Key::D,   Key::Space, Key::F,
+                                              Key::Escape, Key::Q, Key::F3, Key::F12, Key::F11};
   Key key(Action a) const { return keys[size_t(a)]; }
 };
 
 struct SettingInfo {
-  std::string name;     // in the file; the option is "--" + name with '_' as '-'
-  std::string value;    // default, as written in the file
+  std::string name;   // in the file; the option is "--" + name with '_' as '-'
+  std::string value;  // default, as written in the file
   std::string meaning;
 };
 const std::vector<SettingInfo>& settingTable();

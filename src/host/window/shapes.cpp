@@ -15,8 +15,8 @@ Mesh box() {
     auto base = uint16_t(m.vertices.size());
     for (auto [a, b] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
       m.vertices.push_back({(n + u * float(a) + v * float(b)) * 0.5f, n});
-    m.indices.insert(m.indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base,
-                                       uint16_t(base + 2), uint16_t(base + 3)});
+    m.indices.insert(m.indices.end(),
+                     {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
   }
   return m;
 }
@@ -66,10 +66,14 @@ Mesh plane() {
 
 Mesh buildMesh(Shape s) {
   switch (s) {
-    case Shape::Box: return box();
-    case Shape::Sphere: return roundShape(0);
-    case Shape::Capsule: return roundShape(0.5f);
-    case Shape::Plane: return plane();
+    case Shape::Box:
+      return box();
+    case Shape::Sphere:
+      return roundShape(0);
+    case Shape::Capsule:
+      return roundShape(0.5f);
+    case Shape::Plane:
+      return plane();
   }
   return {};
 }

@@ -11,17 +11,14 @@ const SoundInfo& soundInfo(Sound s) {
   // room for a busy moment (own gun, a hurt, enemies firing close by and every loop at once) to
   // stay under full scale.
   static const SoundInfo kInfo[kSoundCount] = {
-      {"gun_pistol", false, false, 0.5f},    {"gun_smg", false, false, 0.45f},
-      {"gun_carbine", false, false, 0.5f},   {"gun_shotgun", false, false, 0.5f},
-      {"gun_rifle", false, false, 0.5f},     {"gun_lmg", false, false, 0.5f},
-      {"knife", false, false, 0.45f},        {"reload_out", false, false, 0.4f},
-      {"reload_in", false, false, 0.4f},     {"hurt", false, false, 0.45f},
-      {"player_death", false, false, 0.6f},  {"enemy_death", false, false, 0.5f},
-      {"hit", false, false, 0.35f},          {"step_a", false, false, 0.3f},
-      {"step_b", false, false, 0.3f},        {"click", false, true, 0.45f},
-      {"complete", false, true, 0.6f},       {"fail", false, true, 0.6f},
-      {"ambient", true, false, 0.3f},        {"music_menu", true, true, 0.5f},
-      {"heartbeat", true, false, 0.4f},      {"slowmo", true, false, 0.3f},
+      {"gun_pistol", false, false, 0.5f},  {"gun_smg", false, false, 0.45f},     {"gun_carbine", false, false, 0.5f},
+      {"gun_shotgun", false, false, 0.5f}, {"gun_rifle", false, false, 0.5f},    {"gun_lmg", false, false, 0.5f},
+      {"knife", false, false, 0.45f},      {"reload_out", false, false, 0.4f},   {"reload_in", false, false, 0.4f},
+      {"hurt", false, false, 0.45f},       {"player_death", false, false, 0.6f}, {"enemy_death", false, false, 0.5f},
+      {"hit", false, false, 0.35f},        {"step_a", false, false, 0.3f},       {"step_b", false, false, 0.3f},
+      {"click", false, true, 0.45f},       {"complete", false, true, 0.6f},      {"fail", false, true, 0.6f},
+      {"ambient", true, false, 0.3f},      {"music_menu", true, true, 0.5f},     {"heartbeat", true, false, 0.4f},
+      {"slowmo", true, false, 0.3f},
   };
   int i = int(s);
   return kInfo[i >= 0 && i < kSoundCount ? i : 0];
@@ -75,8 +72,10 @@ SoundBank SoundBank::load(const std::filesystem::path& dir, std::string& error) 
   for (int i = 0; i < kSoundCount; ++i) {
     std::string e;
     Pcm p;
-    if (loadWav(dir / (std::string(soundName(Sound(i))) + ".wav"), p, e)) bank.pcm_[size_t(i)] = std::move(p);
-    else error += (error.empty() ? "" : "; ") + e;
+    if (loadWav(dir / (std::string(soundName(Sound(i))) + ".wav"), p, e))
+      bank.pcm_[size_t(i)] = std::move(p);
+    else
+      error += (error.empty() ? "" : "; ") + e;
   }
   return bank;
 }

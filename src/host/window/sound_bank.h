@@ -16,18 +16,36 @@
 namespace vk {
 
 enum class Sound {
-  GunPistol, GunSmg, GunCarbine, GunShotgun, GunRifle, GunLmg, Knife,
-  ReloadOut, ReloadIn, Hurt, PlayerDeath, EnemyDeath, Hit, StepA, StepB,
-  Click, Complete, Fail,
-  Ambient, Music, Heartbeat, SlowMotion,
+  GunPistol,
+  GunSmg,
+  GunCarbine,
+  GunShotgun,
+  GunRifle,
+  GunLmg,
+  Knife,
+  ReloadOut,
+  ReloadIn,
+  Hurt,
+  PlayerDeath,
+  EnemyDeath,
+  Hit,
+  StepA,
+  StepB,
+  Click,
+  Complete,
+  Fail,
+  Ambient,
+  Music,
+  Heartbeat,
+  SlowMotion,
 };
 constexpr int kSoundCount = 22;
 
 struct SoundInfo {
   const char* file;  // stem of the WAV file
   bool loops;
-  bool interface;    // plays on while the game is paused
-  float level;       // its place in the mix, times the gain it is played with
+  bool interface;  // plays on while the game is paused
+  float level;     // its place in the mix, times the gain it is played with
 };
 const SoundInfo& soundInfo(Sound s);
 inline std::string_view soundName(Sound s) { return soundInfo(s).file; }

@@ -41,8 +41,10 @@ std::optional<Vec3> fromListener(Vec3 world) {
 }
 
 void playFrom(SoundOut& out, Sound s, const Component& c, float gain) {
-  if (auto rel = fromListener(c.transform().position())) out.playAt(s, *rel, gain);
-  else out.play(s, gain);
+  if (auto rel = fromListener(c.transform().position()))
+    out.playAt(s, *rel, gain);
+  else
+    out.play(s, gain);
 }
 
 }  // namespace
@@ -76,9 +78,12 @@ Sound SoundWatch::gunSound(int slot) {
   static constexpr Sound kMenuGuns[] = {Sound::GunPistol,  Sound::GunSmg, Sound::GunCarbine,
                                         Sound::GunShotgun, Sound::GunLmg, Sound::GunRifle};
   switch (slot) {
-    case 1: return Sound::GunShotgun;  // the grenade's thump
-    case 2: return Sound::Knife;
-    default: break;
+    case 1:
+      return Sound::GunShotgun;  // the grenade's thump
+    case 2:
+      return Sound::Knife;
+    default:
+      break;
   }
   if (slot >= 3 && slot < 3 + int(std::size(kMenuGuns))) return kMenuGuns[slot - 3];
   return Sound::GunPistol;
@@ -87,16 +92,36 @@ Sound SoundWatch::gunSound(int slot) {
 void SoundWatch::cue(SoundCue c, float gain, SoundOut& out) const {
   Sound s = Sound::Hit;
   switch (c) {
-    case SoundCue::Shot: s = gun_; break;
-    case SoundCue::Hit: s = Sound::Hit; break;
-    case SoundCue::EnemyDeath: s = Sound::EnemyDeath; break;
-    case SoundCue::Completion: s = Sound::Complete; break;
-    case SoundCue::Fail: s = Sound::Fail; break;
-    case SoundCue::Click: s = Sound::Click; break;
-    case SoundCue::Reload: s = Sound::ReloadIn; break;
-    case SoundCue::Hurt: s = Sound::Hurt; break;
-    case SoundCue::PlayerDeath: s = Sound::PlayerDeath; break;
-    case SoundCue::Footstep: s = Sound::StepA; break;
+    case SoundCue::Shot:
+      s = gun_;
+      break;
+    case SoundCue::Hit:
+      s = Sound::Hit;
+      break;
+    case SoundCue::EnemyDeath:
+      s = Sound::EnemyDeath;
+      break;
+    case SoundCue::Completion:
+      s = Sound::Complete;
+      break;
+    case SoundCue::Fail:
+      s = Sound::Fail;
+      break;
+    case SoundCue::Click:
+      s = Sound::Click;
+      break;
+    case SoundCue::Reload:
+      s = Sound::ReloadIn;
+      break;
+    case SoundCue::Hurt:
+      s = Sound::Hurt;
+      break;
+    case SoundCue::PlayerDeath:
+      s = Sound::PlayerDeath;
+      break;
+    case SoundCue::Footstep:
+      s = Sound::StepA;
+      break;
   }
   out.play(s, gain);
 }
@@ -153,18 +178,29 @@ void SoundWatch::update(Engine& engine, SoundOut& out) {
                     (rule.change == Change::EmptiesOrRefills && ((b == 0 && a > 0) || (a == 0 && b > a)));
         if (!fire) continue;
         switch (rule.act) {
-          case Act::PlayerGun: out.play(gun_, 1); break;
+          case Act::PlayerGun:
+            out.play(gun_, 1);
+            break;
           case Act::Reload:
             // A one-round weapon (grenade, knife) has no magazine to change.
-            if (number(fieldText(c, rule.cls.c_str(), "magazine")) > 1) out.play(b == 0 ? Sound::ReloadOut : Sound::ReloadIn, 1);
+            if (number(fieldText(c, rule.cls.c_str(), "magazine")) > 1)
+              out.play(b == 0 ? Sound::ReloadOut : Sound::ReloadIn, 1);
             break;
-          case Act::FoeShot: playFrom(out, kFoeGun, *c, 1); break;
-          case Act::FoeHit: out.play(Sound::Hit, 1); break;
-          case Act::FoeDeath: playFrom(out, Sound::EnemyDeath, *c, 1); break;
+          case Act::FoeShot:
+            playFrom(out, kFoeGun, *c, 1);
+            break;
+          case Act::FoeHit:
+            out.play(Sound::Hit, 1);
+            break;
+          case Act::FoeDeath:
+            playFrom(out, Sound::EnemyDeath, *c, 1);
+            break;
           case Act::PlayerHurt:
             if (b > 0) out.play(Sound::Hurt, 1);  // the killing hit is the death's sound
             break;
-          case Act::Plain: out.play(rule.sound, 1); break;
+          case Act::Plain:
+            out.play(rule.sound, 1);
+            break;
         }
       }
     }
@@ -191,8 +227,8 @@ void SoundWatch::steps(Engine& engine, SoundOut& out, bool paused) {
   Vec3 d = p - lastPlayer_;
   lastPlayer_ = p;
   float ground = std::sqrt(d.x * d.x + d.z * d.z);
-  if (ground > 3 * kStride) return;           // a respawn or a teleport, not walking
-  if (std::fabs(d.y) > 0.02f) return;         // in the air: a jump or a fall
+  if (ground > 3 * kStride) return;    // a respawn or a teleport, not walking
+  if (std::fabs(d.y) > 0.02f) return;  // in the air: a jump or a fall
   if (ground < 1e-4f) {
     stride_ = std::max(stride_, kStride * 0.6f);
     return;

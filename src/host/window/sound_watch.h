@@ -20,7 +20,6 @@
 
 #include <map>
 #include <string>
-
 #include <vector>
 
 #include "host/game_names.h"
@@ -32,8 +31,8 @@ namespace vk {
 
 class SoundWatch {
  public:
-  static constexpr float kStride = 1.6f;         // metres of ground between two footsteps
-  static constexpr float kLowHealth = 0.3f;      // share of the hit points that starts the heartbeat
+  static constexpr float kStride = 1.6f;     // metres of ground between two footsteps
+  static constexpr float kLowHealth = 0.3f;  // share of the hit points that starts the heartbeat
 
   // The kits' rules always; the game's controller, panels and menu scene by the names the app
   // hands over (none: those sounds stay silent).
@@ -61,10 +60,10 @@ class SoundWatch {
   void steps(Engine& engine, SoundOut& out, bool paused);
 
   std::vector<Rule> rules_;
-  std::string controller_, pausePanel_, menuScene_;        // the game's, as handed over
+  std::string controller_, pausePanel_, menuScene_;  // the game's, as handed over
 
   std::map<std::pair<uint64_t, int>, std::string> last_;  // (component, rule) -> value seen
-  Sound gun_ = Sound::GunPistol;                           // the current gun's shot
+  Sound gun_ = Sound::GunPistol;                          // the current gun's shot
   bool havePlayer_ = false;
   Vec3 lastPlayer_{};
   float stride_ = 0;

@@ -21,7 +21,10 @@ std::u32string decodeUtf8(std::string_view s) {
     bool ok = true;
     for (int k = 1; k <= extra; ++k) {
       unsigned char cc = static_cast<unsigned char>(s[i + size_t(k)]);
-      if ((cc >> 6) != 2) { ok = false; break; }
+      if ((cc >> 6) != 2) {
+        ok = false;
+        break;
+      }
       cp = (cp << 6) | (cc & 0x3F);
     }
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
@@ -125,7 +128,11 @@ float measureText(GlyphAtlas& atlas, std::string_view utf8, int size) {
   std::u32string text = decodeUtf8(utf8);
   float best = 0, cur = 0;
   for (char32_t cp : text) {
-    if (cp == U'\n') { best = std::max(best, cur); cur = 0; continue; }
+    if (cp == U'\n') {
+      best = std::max(best, cur);
+      cur = 0;
+      continue;
+    }
     cur += advanceOf(atlas, cp, size);
   }
   return std::max(best, cur);

@@ -36,56 +36,96 @@ std::optional<Key> keyFromScancode(SDL_Scancode s) {
   if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return Key(int(Key::Num1) + (s - SDL_SCANCODE_1));
   if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12) return Key(int(Key::F1) + (s - SDL_SCANCODE_F1));
   switch (s) {
-    case SDL_SCANCODE_0: return Key::Num0;
-    case SDL_SCANCODE_SPACE: return Key::Space;
-    case SDL_SCANCODE_ESCAPE: return Key::Escape;
-    case SDL_SCANCODE_RETURN: return Key::Enter;
-    case SDL_SCANCODE_KP_ENTER: return Key::Enter;
-    case SDL_SCANCODE_TAB: return Key::Tab;
-    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
-    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
-    case SDL_SCANCODE_RSHIFT: return Key::RightShift;
-    case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
-    case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
-    case SDL_SCANCODE_LALT: return Key::LeftAlt;
-    case SDL_SCANCODE_RALT: return Key::RightAlt;
-    case SDL_SCANCODE_UP: return Key::Up;
-    case SDL_SCANCODE_DOWN: return Key::Down;
-    case SDL_SCANCODE_LEFT: return Key::Left;
-    case SDL_SCANCODE_RIGHT: return Key::Right;
-    default: return std::nullopt;
+    case SDL_SCANCODE_0:
+      return Key::Num0;
+    case SDL_SCANCODE_SPACE:
+      return Key::Space;
+    case SDL_SCANCODE_ESCAPE:
+      return Key::Escape;
+    case SDL_SCANCODE_RETURN:
+      return Key::Enter;
+    case SDL_SCANCODE_KP_ENTER:
+      return Key::Enter;
+    case SDL_SCANCODE_TAB:
+      return Key::Tab;
+    case SDL_SCANCODE_BACKSPACE:
+      return Key::Backspace;
+    case SDL_SCANCODE_LSHIFT:
+      return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT:
+      return Key::RightShift;
+    case SDL_SCANCODE_LCTRL:
+      return Key::LeftCtrl;
+    case SDL_SCANCODE_RCTRL:
+      return Key::RightCtrl;
+    case SDL_SCANCODE_LALT:
+      return Key::LeftAlt;
+    case SDL_SCANCODE_RALT:
+      return Key::RightAlt;
+    case SDL_SCANCODE_UP:
+      return Key::Up;
+    case SDL_SCANCODE_DOWN:
+      return Key::Down;
+    case SDL_SCANCODE_LEFT:
+      return Key::Left;
+    case SDL_SCANCODE_RIGHT:
+      return Key::Right;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<PadButton> padButtonFrom(Uint8 b) {
   switch (b) {
-    case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
-    case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
-    case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
-    case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
-    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
-    case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButton::LeftStick;
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButton::RightStick;
-    default: return std::nullopt;
+    case SDL_CONTROLLER_BUTTON_A:
+      return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_B:
+      return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_X:
+      return PadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return PadButton::Y;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+      return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return PadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return PadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return PadButton::DpadRight;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return PadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return PadButton::RightStick;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<PadAxis> padAxisFrom(Uint8 a) {
   switch (a) {
-    case SDL_CONTROLLER_AXIS_LEFTX: return PadAxis::LeftX;
-    case SDL_CONTROLLER_AXIS_LEFTY: return PadAxis::LeftY;
-    case SDL_CONTROLLER_AXIS_RIGHTX: return PadAxis::RightX;
-    case SDL_CONTROLLER_AXIS_RIGHTY: return PadAxis::RightY;
-    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return PadAxis::LeftTrigger;
-    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return PadAxis::RightTrigger;
-    default: return std::nullopt;
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      return PadAxis::LeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      return PadAxis::LeftY;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+      return PadAxis::RightX;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+      return PadAxis::RightY;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+      return PadAxis::LeftTrigger;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+      return PadAxis::RightTrigger;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -131,8 +171,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
   int w = config.width > 0 ? config.width : 1280, h = config.height > 0 ? config.height : 720;
-  impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  w, h, flags);
+  impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!impl->window) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
@@ -176,7 +215,9 @@ void Window::pollEvents(InputState& in) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: in.quitRequested = true; break;
+      case SDL_QUIT:
+        in.quitRequested = true;
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focusLost = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focusGained = true;
@@ -206,21 +247,29 @@ void Window::pollEvents(InputState& in) {
           // a stale position.
           in.mouseX = x;
           in.mouseY = y;
-          if (isDown) in.pointerDown(0, x, y); else in.pointerUp(0, x, y);
+          if (isDown)
+            in.pointerDown(0, x, y);
+          else
+            in.pointerUp(0, x, y);
         }
         if (e.button.button == SDL_BUTTON_RIGHT) in.rightMouse = isDown;
         break;
       }
-      case SDL_MOUSEWHEEL: in.wheel += float(e.wheel.y); break;
+      case SDL_MOUSEWHEEL:
+        in.wheel += float(e.wheel.y);
+        break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
         // Finger ids are per touch device and can be any number; keep ours small and positive.
         int id = 1 + int(uint64_t(e.tfinger.fingerId) % 1000000u);
         float x = e.tfinger.x * float(m.width), y = e.tfinger.y * float(m.height);
-        if (e.type == SDL_FINGERDOWN) in.pointerDown(id, x, y);
-        else if (e.type == SDL_FINGERUP) in.pointerUp(id, x, y);
-        else in.pointerMove(id, x, y);
+        if (e.type == SDL_FINGERDOWN)
+          in.pointerDown(id, x, y);
+        else if (e.type == SDL_FINGERUP)
+          in.pointerUp(id, x, y);
+        else
+          in.pointerMove(id, x, y);
         break;
       }
       case SDL_CONTROLLERDEVICEADDED:
@@ -241,7 +290,8 @@ void Window::pollEvents(InputState& in) {
       case SDL_CONTROLLERAXISMOTION:
         if (auto a = padAxisFrom(e.caxis.axis)) in.padAxis(*a, float(e.caxis.value) / 32767.0f);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   in.padConnected = m.pad != nullptr;
@@ -252,9 +302,7 @@ int Window::width() const { return impl_->width; }
 int Window::height() const { return impl_->height; }
 bool Window::isGles() const { return impl_->gles; }
 bool Window::focused() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
-bool Window::fullscreen() const {
-  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-}
+bool Window::fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 void Window::setFullscreen(bool on) {
   SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   impl_->refreshSize();

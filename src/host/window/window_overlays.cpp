@@ -15,13 +15,20 @@ Rect bannerRect(const VisibleBanner& b, const UiScale& ui) {
   float sw = 2 * ui.offsetX + 1280 * ui.scale, sh = 2 * ui.offsetY + 720 * ui.scale;
   float left = 0, midX = (sw - w) / 2, right = sw - w, top = 0, midY = (sh - h) / 2, bottom = sh - h;
   switch (b.position) {
-    case AdPosition::Top: return {midX, top, w, h};
-    case AdPosition::Bottom: return {midX, bottom, w, h};
-    case AdPosition::TopLeft: return {left, top, w, h};
-    case AdPosition::TopRight: return {right, top, w, h};
-    case AdPosition::BottomLeft: return {left, bottom, w, h};
-    case AdPosition::BottomRight: return {right, bottom, w, h};
-    case AdPosition::Center: return {midX, midY, w, h};
+    case AdPosition::Top:
+      return {midX, top, w, h};
+    case AdPosition::Bottom:
+      return {midX, bottom, w, h};
+    case AdPosition::TopLeft:
+      return {left, top, w, h};
+    case AdPosition::TopRight:
+      return {right, top, w, h};
+    case AdPosition::BottomLeft:
+      return {left, bottom, w, h};
+    case AdPosition::BottomRight:
+      return {right, bottom, w, h};
+    case AdPosition::Center:
+      return {midX, midY, w, h};
   }
   return {midX, top, w, h};
 }
@@ -48,7 +55,7 @@ void AdOverlay::draw(Engine& e, Renderer& r, const UiScale& ui) {
   if (!net) return;
   for (const VisibleBanner& b : net->visibleBanners()) {
     Rect box = bannerRect(b, ui);
-      r.fillRect(box, {0.97f, 0.97f, 0.92f, 1});
+    r.fillRect(box, {0.97f, 0.97f, 0.92f, 1});
     r.strokeRect(box, {0.35f, 0.35f, 0.35f, 1}, std::max(1.0f, 2 * ui.scale));
     TextOptions t;
     t.size = int(std::max(8.0f, (b.size == AdSize::Banner ? 18.0f : 24.0f) * ui.scale));
@@ -69,9 +76,9 @@ void AdOverlay::draw(Engine& e, Renderer& r, const UiScale& ui) {
   r.drawText(ui.toScreen(0, 220, 1280, 80), what, title, {1, 1, 1, 1});
   TextOptions small = title;
   small.size = int(28 * ui.scale);
-  std::string count = left > 0 ? (rewarding(fs->kind) ? "Reward in " : "You can skip in ") +
-                                     std::to_string(int(std::ceil(left))) + " s"
-                               : (rewarding(fs->kind) ? "Reward earned" : "You can close the advert");
+  std::string count =
+      left > 0 ? (rewarding(fs->kind) ? "Reward in " : "You can skip in ") + std::to_string(int(std::ceil(left))) + " s"
+               : (rewarding(fs->kind) ? "Reward earned" : "You can close the advert");
   r.drawText(ui.toScreen(0, 320, 1280, 60), count, small, {0.85f, 0.85f, 0.9f, 1});
   closeButton_ = ui.toScreen(1280 - 90, 20, 70, 70);
   r.fillCircle(closeButton_.x + closeButton_.width / 2, closeButton_.y + closeButton_.height / 2,
@@ -98,6 +105,5 @@ bool AdOverlay::handlePointer(Engine& e, float x, float y) {
   }
   return false;
 }
-
 
 }  // namespace vk

@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "platform/engine/engine_core.h"
 #include "host/window/renderer.h"
 #include "host/window/scene_view.h"
+#include "platform/engine/engine_core.h"
 
 namespace vk {
 
@@ -27,9 +27,9 @@ class AdOverlay {
   static constexpr double kRewardSeconds = 5, kInterstitialSeconds = 3;
 
  private:
-  uint64_t shownId_ = 0;     // the full-screen advert being timed
-  double shownAt_ = 0;       // real clock when it appeared
-  Rect closeButton_;         // where the close button was drawn
+  uint64_t shownId_ = 0;  // the full-screen advert being timed
+  double shownAt_ = 0;    // real clock when it appeared
+  Rect closeButton_;      // where the close button was drawn
 };
 
 }  // namespace vk

@@ -26,7 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 }  // namespace
 
 void WindowSession::attach(Engine& e) {
@@ -91,13 +90,14 @@ void WindowSession::printStats() const {
     if (line.rfind("RssAnon:", 0) == 0) anonKb = std::atol(line.c_str() + 8);
     if (line.rfind("RssFile:", 0) == 0) fileKb = std::atol(line.c_str() + 8);
   }
-  std::fprintf(stderr, "varnok stats: %zu frames drawn at %dx%d on %s (%s); draw %.2f ms mean, %.2f ms 95th; "
-               "%.1f draw calls a frame; peak resident memory %.1f MB (at exit %.1f MB anonymous, %.1f MB mapped files)\n",
-               t.size(), window->width(), window->height(), window->rendererName().c_str(),
-               window->isGles() ? "OpenGL ES 3.0" : "OpenGL 3.3 core",
-               t.empty() ? 0 : 1000 * sum / double(t.size()), t.empty() ? 0 : 1000 * t[t.size() * 95 / 100],
-               t.empty() ? 0 : double(drawCallsTotal) / double(t.size()), double(peakKb) / 1024, double(anonKb) / 1024,
-               double(fileKb) / 1024);
+  std::fprintf(
+      stderr,
+      "varnok stats: %zu frames drawn at %dx%d on %s (%s); draw %.2f ms mean, %.2f ms 95th; "
+      "%.1f draw calls a frame; peak resident memory %.1f MB (at exit %.1f MB anonymous, %.1f MB mapped files)\n",
+      t.size(), window->width(), window->height(), window->rendererName().c_str(),
+      window->isGles() ? "OpenGL ES 3.0" : "OpenGL 3.3 core", t.empty() ? 0 : 1000 * sum / double(t.size()),
+      t.empty() ? 0 : 1000 * t[t.size() * 95 / 100], t.empty() ? 0 : double(drawCallsTotal) / double(t.size()),
+      double(peakKb) / 1024, double(anonKb) / 1024, double(fileKb) / 1024);
 }
 
 bool WindowSession::saveScreenshot(const std::string& path, std::string& error) {
@@ -117,7 +117,8 @@ int headlessFallback(DriverOptions& o, const std::string& why) {
   std::cerr << "varnok: " << why << "; playing the headless demo instead\n";
   std::filesystem::path demo;
   for (const auto& dir : o.engine.sceneDirs)
-    if (std::filesystem::exists(dir.parent_path() / "scripts" / "demo.vks")) demo = dir.parent_path() / "scripts" / "demo.vks";
+    if (std::filesystem::exists(dir.parent_path() / "scripts" / "demo.vks"))
+      demo = dir.parent_path() / "scripts" / "demo.vks";
   std::ifstream in(demo);
   if (!in) {
     std::cerr << "varnok: no demo script found\n";

@@ -166,7 +166,7 @@ class AdNetwork final : public AdClient {
   // By id; erased only when released, so a handle the game still holds always resolves the same
   // way.
   std::map<std::uint64_t, Ad> ads_;
-  std::vector<std::uint64_t> released_;  // released but not yet erased
+  std::vector<std::uint64_t> released_;                          // released but not yet erased
   std::map<std::pair<double, std::uint64_t>, RaisedEvent> due_;  // auto-mode events by (time, order)
   AdHandoff handoff_;
   NetworkThread thread_{handoff_};  // last: stops before the queue it writes to goes away

@@ -49,12 +49,16 @@ template <class T>
 class Ref {
  public:
   Ref() = default;
-  Ref(T* c);  // NOLINT: implicit, as game code assigns `this`
+  Ref(T* c);              // NOLINT: implicit, as game code assigns `this`
   Ref(std::nullptr_t) {}  // NOLINT
   template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
   Ref(const Ref<U>& o) : id_(o.id()) {}  // NOLINT: upcast
 
-  static Ref fromId(ComponentId id) { Ref r; r.id_ = id; return r; }
+  static Ref fromId(ComponentId id) {
+    Ref r;
+    r.id_ = id;
+    return r;
+  }
   ComponentId id() const { return id_; }
   T* get() const { return static_cast<T*>(detail::resolveComponent(id_)); }
   bool alive() const { return get() != nullptr; }
@@ -88,8 +92,14 @@ class Component {
   void setEnabled(bool enabled);
   bool isActiveAndEnabled() const;
 
-  template <class T> T* findComponent() const { return gameObject().template findComponent<T>(); }
-  template <class T> T& getComponent() const { return gameObject().template getComponent<T>(); }
+  template <class T>
+  T* findComponent() const {
+    return gameObject().template findComponent<T>();
+  }
+  template <class T>
+  T& getComponent() const {
+    return gameObject().template getComponent<T>();
+  }
 
   // Timed calls: the engine calls the named method (a registered no-argument handler of this
   // class) after `delay` seconds of the game clock. Each call is its own; none is merged.
@@ -105,8 +115,8 @@ class Component {
   ComponentId id_;
   ObjectId owner_;
   bool enabled_ = true;
-  bool created_ = false;    // onCreate has run
-  bool started_ = false;    // onStart has run (or is queued: see Engine)
+  bool created_ = false;  // onCreate has run
+  bool started_ = false;  // onStart has run (or is queued: see Engine)
   bool startQueued_ = false;
   bool live_ = false;       // enabled and active in the hierarchy, as last reported by onEnable
   bool destroyed_ = false;  // marked; freed at the frame's end

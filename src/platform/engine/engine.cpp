@@ -1,10 +1,9 @@
-#include "platform/engine/engine_core.h"
-
-#include "platform/system/url_opener.h"
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+
+#include "platform/engine/engine_core.h"
+#include "platform/system/url_opener.h"
 
 namespace vk {
 
@@ -26,8 +25,7 @@ Component* detail::resolveComponent(ComponentId id) {
   auto& classes = registeredClasses();
   if (id.classIndex >= classes.size()) return nullptr;
   PoolBase& pool = *classes[id.classIndex]->pool;
-  if (id.index >= pool.count() || pool.generation(id.index) != id.generation ||
-      pool.state(id.index) == kSlotFree)
+  if (id.index >= pool.count() || pool.generation(id.index) != id.generation || pool.state(id.index) == kSlotFree)
     return nullptr;
   Component* c = pool.at(id.index);
   return c && !c->destroyed_ ? c : nullptr;
@@ -78,8 +76,10 @@ void Engine::traceLine(std::string_view kind, std::string_view args) { trace_.wr
 TraceFn Engine::traceFn() {
   return [this](std::string_view line) {
     auto sp = line.find(' ');
-    if (sp == std::string_view::npos) traceLine(line);
-    else traceLine(line.substr(0, sp), line.substr(sp + 1));
+    if (sp == std::string_view::npos)
+      traceLine(line);
+    else
+      traceLine(line.substr(0, sp), line.substr(sp + 1));
   };
 }
 
@@ -248,14 +248,16 @@ void Engine::refreshActive(GameObject& obj, bool parentActive) {
   for (ObjectId id : changed) {
     GameObject* o = object(id);
     if (!o) continue;
-    bool now = o->activeInHierarchy_;  // a call-back may have changed it again meanwhile
+    bool now = o->activeInHierarchy_;                 // a call-back may have changed it again meanwhile
     std::vector<ComponentId> comps = o->components_;  // call-backs may add components
     for (ComponentId cid : comps) {
       Component* c = component(cid);
       if (!c) continue;
       const ClassInfo& cls = *registeredClasses()[cid.classIndex];
-      if (now) componentBecameLive(*c, cls);
-      else componentLeftLive(*c, cls);
+      if (now)
+        componentBecameLive(*c, cls);
+      else
+        componentLeftLive(*c, cls);
     }
   }
 }
@@ -274,8 +276,10 @@ void Engine::setEnabled(Component& c, bool enabled) {
   GameObject* o = object(c.owner_);
   if (!o || building_ || !o->activeInHierarchy_ || !c.created_) return;
   const ClassInfo& cls = *registeredClasses()[c.id_.classIndex];
-  if (enabled) componentBecameLive(c, cls);
-  else componentLeftLive(c, cls);
+  if (enabled)
+    componentBecameLive(c, cls);
+  else
+    componentLeftLive(c, cls);
 }
 
 void Engine::setParent(GameObject& child, GameObject* parent) {
@@ -285,8 +289,10 @@ void Engine::setParent(GameObject& child, GameObject* parent) {
       if (p == &child) throw std::invalid_argument("an object cannot be its own ancestor");
   }
   auto detach = [&](std::vector<ObjectId>& list) { std::erase(list, child.id_); };
-  if (GameObject* old = object(child.parent_)) detach(old->children_);
-  else detach(roots_);
+  if (GameObject* old = object(child.parent_))
+    detach(old->children_);
+  else
+    detach(roots_);
   if (parent) {
     child.parent_ = parent->id_;
     parent->children_.push_back(child.id_);
@@ -347,8 +353,10 @@ void Engine::destroyObject(ObjectId id) {
     if (Component* c = component(cid)) destroyComponent(*c);
   o->activeInHierarchy_ = false;
   o->destroyed_ = true;
-  if (GameObject* p = object(o->parent_)) std::erase(p->children_, id);
-  else std::erase(roots_, id);
+  if (GameObject* p = object(o->parent_))
+    std::erase(p->children_, id);
+  else
+    std::erase(roots_, id);
   destroyedObjects_.push_back(id);
 }
 
@@ -472,11 +480,18 @@ void Engine::resumeRoutines(bool endOfFrame) {
       ready = e.wait == WaitKind::EndOfFrame;
     } else if (e.startedFrame < frames_) {  // every wait lasts at least into the next frame
       switch (e.wait) {
-        case WaitKind::GameSeconds: ready = e.due <= gameTime_ + kDueTolerance; break;
-        case WaitKind::RealSeconds: ready = e.due <= realTime() + kDueTolerance; break;
+        case WaitKind::GameSeconds:
+          ready = e.due <= gameTime_ + kDueTolerance;
+          break;
+        case WaitKind::RealSeconds:
+          ready = e.due <= realTime() + kDueTolerance;
+          break;
         case WaitKind::NextFrame:
-        case WaitKind::None: ready = true; break;
-        case WaitKind::EndOfFrame: break;
+        case WaitKind::None:
+          ready = true;
+          break;
+        case WaitKind::EndOfFrame:
+          break;
       }
     }
     if (!ready) continue;

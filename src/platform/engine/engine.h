@@ -102,11 +102,13 @@ void debugLog(std::string_view text);
 
 // ---------------------------------------------------------------- objects and lookups
 ObjRef createObject(std::string_view name);
-void destroy(ObjRef object);        // the object, its children and their components
+void destroy(ObjRef object);  // the object, its children and their components
 void destroy(Component& component);
 ObjRef findObject(std::string_view name);  // first active object of that name, in load order
-template <class T> T* findFirstComponent();  // first T on an active object, in load order
-template <class T> T& addComponent(GameObject& object);
+template <class T>
+T* findFirstComponent();  // first T on an active object, in load order
+template <class T>
+T& addComponent(GameObject& object);
 
 namespace detail {
 Component* findFirstComponentOf(const std::function<bool(const Component&)>& accepts);
@@ -116,8 +118,8 @@ Component* findOnObject(const GameObject& object, const std::function<bool(const
 
 template <class T>
 T* findFirstComponent() {
-  return static_cast<T*>(detail::findFirstComponentOf(
-      [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }));
+  return static_cast<T*>(
+      detail::findFirstComponentOf([](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }));
 }
 template <class T>
 T& addComponent(GameObject& object) {
@@ -125,9 +127,8 @@ T& addComponent(GameObject& object) {
 }
 template <class T>
 T* GameObject::findComponent() const {
-  return static_cast<T*>(detail::findOnObject(*this, [](const Component& c) {
-    return dynamic_cast<const T*>(&c) != nullptr;
-  }));
+  return static_cast<T*>(
+      detail::findOnObject(*this, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }));
 }
 template <class T>
 T& GameObject::getComponent() const {

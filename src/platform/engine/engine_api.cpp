@@ -26,7 +26,7 @@ std::string activeSceneName() { return Engine::current().activeScene(); }
 
 float randomRange(float lo, float hi) {
   uint64_t x = Engine::current().rng()() >> 40;  // 24 random bits
-  float t = float(x) / float((1u << 24) - 1);     // [0, 1], both ends reachable
+  float t = float(x) / float((1u << 24) - 1);    // [0, 1], both ends reachable
   return lo + (hi - lo) * t;
 }
 

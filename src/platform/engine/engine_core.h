@@ -25,7 +25,7 @@ namespace vk {
 struct SceneFile;  // a parsed and checked scene file (scene_loader.h)
 
 struct EngineOptions {
-  std::filesystem::path dataDir;              // empty: preferences in memory only
+  std::filesystem::path dataDir;                 // empty: preferences in memory only
   std::vector<std::filesystem::path> sceneDirs;  // later directories replace earlier scenes
   uint64_t seed = 1;
   bool network = true;
@@ -112,11 +112,13 @@ class Engine {
 
   // Type-indexed services, installed by installServices (platform/services.h) after the engine
   // is made: physics, analytics, ad network, Android bridge.
-  template <class S> S* service() const {
+  template <class S>
+  S* service() const {
     auto it = services_.find(typeid(S));
     return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
   }
-  template <class S> S& installService(std::shared_ptr<S> s) {
+  template <class S>
+  S& installService(std::shared_ptr<S> s) {
     S& ref = *s;
     services_[typeid(S)] = std::move(s);
     return ref;

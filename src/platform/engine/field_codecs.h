@@ -53,8 +53,8 @@ struct FieldInfo {
   // Element access for REF[INDEX] and for refs to objects, components and labels.
   std::function<size_t(const Component*)> size;  // arrays only
   std::function<std::string(const Component*, size_t)> printAt;
-  std::function<ObjectId(const Component*, std::optional<size_t>)> objectAt;       // refs
-  std::function<ComponentId(const Component*, std::optional<size_t>)> componentAt; // refs
+  std::function<ObjectId(const Component*, std::optional<size_t>)> objectAt;        // refs
+  std::function<ComponentId(const Component*, std::optional<size_t>)> componentAt;  // refs
 };
 
 // A default instance of a registered class, for type tests (which classes a Ref<T> accepts).
@@ -65,20 +65,34 @@ std::string quoteText(std::string_view s);  // "text" with \" and \\ escaped
 std::string objectPathOf(ObjectId id);      // "none" when absent
 std::string componentPathOf(ComponentId id);
 
-template <class E> struct EnumNames;  // specialise: static constexpr std::pair<E, const char*> names[]
-
-template <class T> struct FieldCodec;
+template <class E>
+struct EnumNames;  // specialise: static constexpr std::pair<E, const char*> names[]
 
 template <class T>
-concept Record = requires(T& r) { T::describeRecord(std::declval<std::vector<FieldInfo>&>()); };
+struct FieldCodec;
+
+template <class T>
+concept Record = requires(T& r) {
+  T::describeRecord(std::declval<std::vector<FieldInfo>&>());
+};
 
 namespace detail {
-template <class T> struct IsVector : std::false_type {};
-template <class T> struct IsVector<std::vector<T>> : std::true_type { using Elem = T; };
-template <class T> struct IsRef : std::false_type {};
-template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
-template <class T> struct IsEvent : std::false_type {};
-template <class... A> struct IsEvent<SceneEvent<A...>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {
+  using Elem = T;
+};
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+  using Target = T;
+};
+template <class T>
+struct IsEvent : std::false_type {};
+template <class... A>
+struct IsEvent<SceneEvent<A...>> : std::true_type {};
 }  // namespace detail
 
 template <>
@@ -89,16 +103,18 @@ struct FieldCodec<bool> {
   }
   static std::string print(const bool& f) { return f ? "true" : "false"; }
   static std::string parse(bool& f, std::string_view w) {
-    if (w == "true") f = true;
-    else if (w == "false") f = false;
-    else return "expected true or false";
+    if (w == "true")
+      f = true;
+    else if (w == "false")
+      f = false;
+    else
+      return "expected true or false";
     return {};
   }
 };
 
 template <class I>
-  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct FieldCodec<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct FieldCodec<I> {
   static bool fits(double d) {
     if (!std::isfinite(d) || std::floor(d) != d) return false;
     if constexpr (std::is_same_v<I, uint32_t>)  // layer masks: negative int32 spellings allowed
@@ -150,7 +166,10 @@ struct FieldCodec<std::string> {
     if (f) *f = v.string;
   }
   static std::string print(const std::string& f) { return quoteText(f); }
-  static std::string parse(std::string& f, std::string_view w) { f = std::string(w); return {}; }
+  static std::string parse(std::string& f, std::string_view w) {
+    f = std::string(w);
+    return {};
+  }
 };
 
 template <>
@@ -173,7 +192,10 @@ struct FieldCodec<Vec3> {
 template <>
 struct FieldCodec<ObjRef> {
   static void load(ObjRef* f, const Value& v, LoadContext& c) {
-    if (v.kind == Value::Kind::Null) { if (f) *f = ObjRef(); return; }
+    if (v.kind == Value::Kind::Null) {
+      if (f) *f = ObjRef();
+      return;
+    }
     if (v.kind != Value::Kind::String) return c.error("expected an object path or null");
     ObjectId id = c.object(v.string);
     if (f) *f = ObjRef(id);
@@ -197,9 +219,13 @@ template <class T>
 struct FieldCodec<Ref<T>> {
   // "path" (first component on it that is a T) or {"object": "path", "component": "Class"}.
   static void load(Ref<T>* f, const Value& v, LoadContext& c) {
-    if (v.kind == Value::Kind::Null) { if (f) *f = Ref<T>(); return; }
+    if (v.kind == Value::Kind::Null) {
+      if (f) *f = Ref<T>();
+      return;
+    }
     std::string path, cls;
-    if (v.kind == Value::Kind::String) path = v.string;
+    if (v.kind == Value::Kind::String)
+      path = v.string;
     else if (v.kind == Value::Kind::Object && v.member("object") && v.member("object")->kind == Value::Kind::String) {
       path = v.member("object")->string;
       if (auto* k = v.member("component")) {
@@ -209,9 +235,8 @@ struct FieldCodec<Ref<T>> {
     } else {
       return c.error("expected a component reference: an object path or {\"object\": PATH, \"component\": CLASS}");
     }
-    ComponentId id = c.component(path, cls, [](const ClassInfo& k) {
-      return dynamic_cast<const T*>(&probeOf(k)) != nullptr;
-    });
+    ComponentId id =
+        c.component(path, cls, [](const ClassInfo& k) { return dynamic_cast<const T*>(&probeOf(k)) != nullptr; });
     if (f) *f = Ref<T>::fromId(id);
   }
   static std::string print(const Ref<T>& f) { return componentPathOf(f.id()); }
@@ -219,12 +244,15 @@ struct FieldCodec<Ref<T>> {
 };
 
 template <class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct FieldCodec<E> {
   static void load(E* f, const Value& v, LoadContext& c) {
     if (v.kind == Value::Kind::String)
       for (auto& [e, n] : EnumNames<E>::names)
-        if (v.string == n) { if (f) *f = e; return; }
+        if (v.string == n) {
+          if (f) *f = e;
+          return;
+        }
     std::string all;
     for (auto& [e, n] : EnumNames<E>::names) all += std::string(all.empty() ? "" : ", ") + n;
     c.error("expected one of: " + all);
@@ -236,7 +264,10 @@ struct FieldCodec<E> {
   }
   static std::string parse(E& f, std::string_view w) {
     for (auto& [e, n] : EnumNames<E>::names)
-      if (w == n) { f = e; return {}; }
+      if (w == n) {
+        f = e;
+        return {};
+      }
     return "unknown value";
   }
 };
@@ -263,7 +294,11 @@ std::string printRecordFields(const void* target, const std::vector<FieldInfo>& 
 template <Record R>
 struct FieldCodec<R> {
   static const std::vector<FieldInfo>& fields() {
-    static const std::vector<FieldInfo> f = [] { std::vector<FieldInfo> v; R::describeRecord(v); return v; }();
+    static const std::vector<FieldInfo> f = [] {
+      std::vector<FieldInfo> v;
+      R::describeRecord(v);
+      return v;
+    }();
     return f;
   }
   static void load(R* f, const Value& v, LoadContext& c) { loadRecordFields(f, fields(), v, c); }
@@ -291,11 +326,9 @@ FieldInfo makeField(std::string name, bool isStatic, Get get) {
   FieldInfo fi;
   fi.name = std::move(name);
   fi.isStatic = isStatic;
-  fi.load = [get](Component* t, const Value& v, LoadContext& c) {
-    FieldCodec<F>::load(t ? &get(t) : nullptr, v, c);
-  };
+  fi.load = [get](Component* t, const Value& v, LoadContext& c) { FieldCodec<F>::load(t ? &get(t) : nullptr, v, c); };
   fi.print = [get](const Component* t) { return FieldCodec<F>::print(get(const_cast<Component*>(t))); };
-  if constexpr (requires(F& f, std::string_view w) { FieldCodec<F>::parse(f, w); })
+  if constexpr (requires(F & f, std::string_view w) { FieldCodec<F>::parse(f, w); })
     fi.setText = [get](Component* t, std::string_view w) { return FieldCodec<F>::parse(get(t), w); };
   if constexpr (detail::IsVector<F>::value) {
     using E = typename detail::IsVector<F>::Elem;
@@ -319,9 +352,13 @@ FieldInfo makeField(std::string name, bool isStatic, Get get) {
       };
   } else {
     if constexpr (requires(const F& e) { FieldCodec<F>::objectOf(e); })
-      fi.objectAt = [get](const Component* t, std::optional<size_t>) { return FieldCodec<F>::objectOf(get(const_cast<Component*>(t))); };
+      fi.objectAt = [get](const Component* t, std::optional<size_t>) {
+        return FieldCodec<F>::objectOf(get(const_cast<Component*>(t)));
+      };
     if constexpr (requires(const F& e) { FieldCodec<F>::componentOf(e); })
-      fi.componentAt = [get](const Component* t, std::optional<size_t>) { return FieldCodec<F>::componentOf(get(const_cast<Component*>(t))); };
+      fi.componentAt = [get](const Component* t, std::optional<size_t>) {
+        return FieldCodec<F>::componentOf(get(const_cast<Component*>(t)));
+      };
   }
   return fi;
 }
@@ -329,9 +366,7 @@ FieldInfo makeField(std::string name, bool isStatic, Get get) {
 // For records: fields of a plain struct, addressed from a void* to the struct.
 template <class R, class F>
 void recordField(std::vector<FieldInfo>& out, const char* name, F R::*member) {
-  out.push_back(makeField<F>(name, false, [member](Component* t) -> F& {
-    return reinterpret_cast<R*>(t)->*member;
-  }));
+  out.push_back(makeField<F>(name, false, [member](Component* t) -> F& { return reinterpret_cast<R*>(t)->*member; }));
 }
 
 }  // namespace vk

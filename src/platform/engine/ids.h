@@ -25,9 +25,7 @@ struct ComponentId {
   uint16_t generation = 0;  // 0 is never live; generations wrap past 0
   constexpr bool isNull() const { return generation == 0; }
   constexpr bool operator==(const ComponentId&) const = default;
-  constexpr uint64_t packed() const {
-    return (uint64_t(classIndex) << 48) | (uint64_t(generation) << 32) | index;
-  }
+  constexpr uint64_t packed() const { return (uint64_t(classIndex) << 48) | (uint64_t(generation) << 32) | index; }
 };
 
 // Raised when game code uses a reference whose target is absent (never set or destroyed), or

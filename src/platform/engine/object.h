@@ -24,7 +24,7 @@ class ObjRef {
   ObjectId id() const { return id_; }
   bool alive() const;
   explicit operator bool() const { return alive(); }
-  GameObject* get() const;   // nullptr when absent
+  GameObject* get() const;        // nullptr when absent
   GameObject& operator*() const;  // throws MissingReference when absent
   GameObject* operator->() const { return &**this; }
   bool operator==(const ObjRef& o) const { return id_ == o.id_; }
@@ -101,9 +101,12 @@ class GameObject {
 
   const std::vector<ComponentId>& components() const { return components_; }
   // First component of class T (or derived from T) on this object, absent when none.
-  template <class T> T* findComponent() const;
-  template <class T> T& getComponent() const;  // throws MissingReference when none
-  template <class T> T& addComponent();
+  template <class T>
+  T* findComponent() const;
+  template <class T>
+  T& getComponent() const;  // throws MissingReference when none
+  template <class T>
+  T& addComponent();
 
   void markSurvivesSceneLoad();
   bool survivesSceneLoad() const { return survives_; }

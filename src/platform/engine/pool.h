@@ -33,7 +33,7 @@ class PoolBase {
   virtual void runLateUpdate() = 0;
   virtual void reset() = 0;  // frees the storage once every slot is free (an engine ended)
 
-  Component* at(uint32_t index) const { return index < count_ ? items_[index >> kShift] [index & kMask] : nullptr; }
+  Component* at(uint32_t index) const { return index < count_ ? items_[index >> kShift][index & kMask] : nullptr; }
   uint16_t generation(uint32_t index) const { return gens_[index]; }
   uint8_t& state(uint32_t index) { return states_[index]; }
   uint32_t count() const { return count_; }
@@ -106,10 +106,10 @@ class Pool final : public PoolBase {
   }
 
   void runUpdate() override {
-    if constexpr (requires(T& t) { t.onUpdate(); }) run<&T::onUpdate>("update");
+    if constexpr (requires(T & t) { t.onUpdate(); }) run<&T::onUpdate>("update");
   }
   void runLateUpdate() override {
-    if constexpr (requires(T& t) { t.onLateUpdate(); }) run<&T::onLateUpdate>("late update");
+    if constexpr (requires(T & t) { t.onLateUpdate(); }) run<&T::onLateUpdate>("late update");
   }
 
  private:

@@ -101,7 +101,10 @@ std::vector<Listener> loadListeners(const Value& v, LoadContext& c, std::type_in
     }
     std::string cls;
     if (const Value* k = item.member("component")) {
-      if (k->kind != Value::Kind::String) { c.error("\"component\" must be a class name"); continue; }
+      if (k->kind != Value::Kind::String) {
+        c.error("\"component\" must be a class name");
+        continue;
+      }
       cls = k->string;
     }
     std::string name = method->string;
@@ -123,20 +126,28 @@ std::vector<Listener> loadListeners(const Value& v, LoadContext& c, std::type_in
         if (arg) c.error("handler " + name + " takes no argument");
         break;
       case ArgKind::Int:
-        if (!arg || arg->kind != Value::Kind::Number || !arg->integral) c.error("handler " + name + " needs an integer \"arg\"");
-        else l.fixed.i = int32_t(arg->number);
+        if (!arg || arg->kind != Value::Kind::Number || !arg->integral)
+          c.error("handler " + name + " needs an integer \"arg\"");
+        else
+          l.fixed.i = int32_t(arg->number);
         break;
       case ArgKind::Bool:
-        if (!arg || arg->kind != Value::Kind::Bool) c.error("handler " + name + " needs a boolean \"arg\"");
-        else l.fixed.b = arg->boolean;
+        if (!arg || arg->kind != Value::Kind::Bool)
+          c.error("handler " + name + " needs a boolean \"arg\"");
+        else
+          l.fixed.b = arg->boolean;
         break;
       case ArgKind::Float:
-        if (!arg || arg->kind != Value::Kind::Number) c.error("handler " + name + " needs a number \"arg\"");
-        else l.fixed.f = float(arg->number);
+        if (!arg || arg->kind != Value::Kind::Number)
+          c.error("handler " + name + " needs a number \"arg\"");
+        else
+          l.fixed.f = float(arg->number);
         break;
       case ArgKind::String:
-        if (!arg || arg->kind != Value::Kind::String) c.error("handler " + name + " needs a string \"arg\"");
-        else l.fixed.s = arg->string;
+        if (!arg || arg->kind != Value::Kind::String)
+          c.error("handler " + name + " needs a string \"arg\"");
+        else
+          l.fixed.s = arg->string;
         break;
       case ArgKind::Dynamic:
         if (m.dynamicType != eventArg) c.error("handler " + name + " takes an argument this event does not carry");

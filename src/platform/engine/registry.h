@@ -85,47 +85,51 @@ struct ClassInfo {
 std::vector<ClassInfo*>& registeredClasses();
 const ClassInfo* findClass(std::string_view name);
 const ClassInfo& classOf(ComponentId id);
-template <class T> const ClassInfo& classInfoOf();  // the class registered for exactly T
+template <class T>
+const ClassInfo& classInfoOf();  // the class registered for exactly T
 
 // ---------------------------------------------------------------- class builder
 
 namespace detail {
 // Handlers may be members of a base class; a result (whether a hit killed, say) is dropped.
-template <class T, class Sig> struct MethodBinder;
+template <class T, class Sig>
+struct MethodBinder;
 template <class T, class B, class R>
-  requires std::is_base_of_v<B, T>
+requires std::is_base_of_v<B, T>
 struct MethodBinder<T, R (B::*)()> {
   static constexpr ArgKind kind = ArgKind::None;
   static void call(R (B::*fn)(), T* t, const CallArg&) { (t->*fn)(); }
 };
 template <class T, class B, class R>
-  requires std::is_base_of_v<B, T>
+requires std::is_base_of_v<B, T>
 struct MethodBinder<T, R (B::*)(int)> {
   static constexpr ArgKind kind = ArgKind::Int;
   static void call(R (B::*fn)(int), T* t, const CallArg& a) { (t->*fn)(a.i); }
 };
 template <class T, class B, class R>
-  requires std::is_base_of_v<B, T>
+requires std::is_base_of_v<B, T>
 struct MethodBinder<T, R (B::*)(bool)> {
   static constexpr ArgKind kind = ArgKind::Bool;
   static void call(R (B::*fn)(bool), T* t, const CallArg& a) { (t->*fn)(a.b); }
 };
 template <class T, class B, class R>
-  requires std::is_base_of_v<B, T>
+requires std::is_base_of_v<B, T>
 struct MethodBinder<T, R (B::*)(float)> {
   static constexpr ArgKind kind = ArgKind::Float;
   static void call(R (B::*fn)(float), T* t, const CallArg& a) { (t->*fn)(a.f); }
 };
 template <class T, class B, class R>
-  requires std::is_base_of_v<B, T>
+requires std::is_base_of_v<B, T>
 struct MethodBinder<T, R (B::*)(const std::string&)> {
   static constexpr ArgKind kind = ArgKind::String;
   static void call(R (B::*fn)(const std::string&), T* t, const CallArg& a) { (t->*fn)(a.s); }
 };
 
 // What a contact handler takes: Collider& (trigger contacts) or Collision& (collisions).
-template <class Sig> struct ContactArg;
-template <class B, class A> struct ContactArg<void (B::*)(A&)> {
+template <class Sig>
+struct ContactArg;
+template <class B, class A>
+struct ContactArg<void (B::*)(A&)> {
   using Base = B;
   using type = A;
 };
@@ -139,11 +143,9 @@ class ClassBuilder {
   explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
   template <class F, class B>
-    requires std::is_base_of_v<B, T>
-  ClassBuilder& field(const char* name, F B::*member) {
-    info_.fields.push_back(makeField<F>(name, false, [member](Component* c) -> F& {
-      return static_cast<T*>(c)->*member;
-    }));
+  requires std::is_base_of_v<B, T> ClassBuilder& field(const char* name, F B::*member) {
+    info_.fields.push_back(
+        makeField<F>(name, false, [member](Component* c) -> F& { return static_cast<T*>(c)->*member; }));
     return *this;
   }
   template <class F>
@@ -163,15 +165,12 @@ class ClassBuilder {
   }
   // A method that takes an event's run-time argument (a collider, a collision record...).
   template <class A, class B>
-    requires std::is_base_of_v<B, T>
-  ClassBuilder& eventMethod(const char* name, void (B::*fn)(A&)) {
+  requires std::is_base_of_v<B, T> ClassBuilder& eventMethod(const char* name, void (B::*fn)(A&)) {
     MethodInfo m;
     m.name = name;
     m.arg = ArgKind::Dynamic;
     m.dynamicType = typeid(A);
-    m.call = [fn](Component* c, const CallArg& a) {
-      (static_cast<T*>(c)->*fn)(*static_cast<A*>(a.dynamic));
-    };
+    m.call = [fn](Component* c, const CallArg& a) { (static_cast<T*>(c)->*fn)(*static_cast<A*>(a.dynamic)); };
     info_.methods.push_back(std::move(m));
     return *this;
   }
@@ -251,27 +250,29 @@ void field_enabled(ClassBuilder<T>& b) {
 template <class T>
 bool registerComponent(const char* name) {
   ClassInfo& info = addClass(name, typeid(T), std::make_unique<Pool<T>>());
-  info.probe = [] () -> const Component& {
+  info.probe = []() -> const Component& {
     static const T* probe = new T();  // a default instance for type tests, never freed
     return *probe;
   };
-  if constexpr (requires(T& t) { t.onCreate(); }) info.onCreate = [](Component* c) { static_cast<T*>(c)->onCreate(); };
-  if constexpr (requires(T& t) { t.onEnable(); }) info.onEnable = [](Component* c) { static_cast<T*>(c)->onEnable(); };
-  if constexpr (requires(T& t) { t.onDisable(); }) info.onDisable = [](Component* c) { static_cast<T*>(c)->onDisable(); };
-  if constexpr (requires(T& t) { t.onStart(); }) info.onStart = [](Component* c) { static_cast<T*>(c)->onStart(); };
-  if constexpr (requires(T& t) { t.onDestroy(); }) info.onDestroy = [](Component* c) { static_cast<T*>(c)->onDestroy(); };
-  if constexpr (requires(T& t, Collider& o) { t.onTriggerEnter(o); })
+  if constexpr (requires(T & t) { t.onCreate(); }) info.onCreate = [](Component* c) { static_cast<T*>(c)->onCreate(); };
+  if constexpr (requires(T & t) { t.onEnable(); }) info.onEnable = [](Component* c) { static_cast<T*>(c)->onEnable(); };
+  if constexpr (requires(T & t) { t.onDisable(); })
+    info.onDisable = [](Component* c) { static_cast<T*>(c)->onDisable(); };
+  if constexpr (requires(T & t) { t.onStart(); }) info.onStart = [](Component* c) { static_cast<T*>(c)->onStart(); };
+  if constexpr (requires(T & t) { t.onDestroy(); })
+    info.onDestroy = [](Component* c) { static_cast<T*>(c)->onDestroy(); };
+  if constexpr (requires(T & t, Collider & o) { t.onTriggerEnter(o); })
     info.onTriggerEnter = [](Component* c, Collider& o) { static_cast<T*>(c)->onTriggerEnter(o); };
-  if constexpr (requires(T& t, Collider& o) { t.onTriggerExit(o); })
+  if constexpr (requires(T & t, Collider & o) { t.onTriggerExit(o); })
     info.onTriggerExit = [](Component* c, Collider& o) { static_cast<T*>(c)->onTriggerExit(o); };
-  if constexpr (requires(T& t, Collision& o) { t.onCollisionEnter(o); })
+  if constexpr (requires(T & t, Collision & o) { t.onCollisionEnter(o); })
     info.onCollisionEnter = [](Component* c, Collision& o) { static_cast<T*>(c)->onCollisionEnter(o); };
-  if constexpr (requires(T& t, Collision& o) { t.onCollisionExit(o); })
+  if constexpr (requires(T & t, Collision & o) { t.onCollisionExit(o); })
     info.onCollisionExit = [](Component* c, Collision& o) { static_cast<T*>(c)->onCollisionExit(o); };
-  if constexpr (requires(T& t, DebugDraw& d) { t.onDrawGizmos(d); })
+  if constexpr (requires(T & t, DebugDraw & d) { t.onDrawGizmos(d); })
     info.onDrawGizmos = [](Component* c, DebugDraw& d) { static_cast<T*>(c)->onDrawGizmos(d); };
-  info.runsUpdate = requires(T& t) { t.onUpdate(); };
-  info.runsLateUpdate = requires(T& t) { t.onLateUpdate(); };
+  info.runsUpdate = requires(T & t) { t.onUpdate(); };
+  info.runsLateUpdate = requires(T & t) { t.onLateUpdate(); };
   if constexpr (requires { T::updateOrder; }) info.updateOrder = T::updateOrder;
   ClassBuilder<T> b(info);
   field_enabled(b);

@@ -42,11 +42,16 @@ class Routine {
   explicit Routine(Handle h) : h_(h) {}
   Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
   Routine& operator=(Routine&& o) noexcept {
-    if (this != &o) { if (h_) h_.destroy(); h_ = std::exchange(o.h_, {}); }
+    if (this != &o) {
+      if (h_) h_.destroy();
+      h_ = std::exchange(o.h_, {});
+    }
     return *this;
   }
   Routine(const Routine&) = delete;
-  ~Routine() { if (h_) h_.destroy(); }
+  ~Routine() {
+    if (h_) h_.destroy();
+  }
   Handle release() { return std::exchange(h_, {}); }
 
  private:

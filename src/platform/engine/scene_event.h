@@ -27,7 +27,7 @@ struct CallArg {
 
 struct Listener {
   ComponentId target;
-  uint16_t method = 0;   // index into the target class's methods
+  uint16_t method = 0;  // index into the target class's methods
   bool passesEventArg = false;
   CallArg fixed;
 };
@@ -57,15 +57,15 @@ class SceneEvent {
   }
   // Fires with no run-time argument to give: listeners that take it are skipped, the others
   // (no argument, or a fixed one) run in list order.
-  void invokeWithoutArgument() const
-    requires(sizeof...(A) == 1)
-  {
+  void invokeWithoutArgument() const requires(sizeof...(A) == 1) {
     std::vector<Listener> copy = listeners;
     for (const Listener& l : copy) detail::callListener(l, nullptr, argType());
   }
   static std::type_index argType() {
-    if constexpr (sizeof...(A) == 0) return typeid(void);
-    else return (std::type_index(typeid(A)), ...);
+    if constexpr (sizeof...(A) == 0)
+      return typeid(void);
+    else
+      return (std::type_index(typeid(A)), ...);
   }
 };
 

@@ -17,14 +17,26 @@ Value toValue(const nlohmann::json& j, int depth) {
   Value v;
   if (depth > kMaxDepth) throw std::runtime_error("nesting deeper than 64 levels");
   switch (j.type()) {
-    case nlohmann::json::value_t::null: break;
-    case nlohmann::json::value_t::boolean: v.kind = Value::Kind::Bool; v.boolean = j.get<bool>(); break;
+    case nlohmann::json::value_t::null:
+      break;
+    case nlohmann::json::value_t::boolean:
+      v.kind = Value::Kind::Bool;
+      v.boolean = j.get<bool>();
+      break;
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
-      v.kind = Value::Kind::Number; v.number = j.get<double>(); v.integral = true; break;
+      v.kind = Value::Kind::Number;
+      v.number = j.get<double>();
+      v.integral = true;
+      break;
     case nlohmann::json::value_t::number_float:
-      v.kind = Value::Kind::Number; v.number = j.get<double>(); break;
-    case nlohmann::json::value_t::string: v.kind = Value::Kind::String; v.string = j.get<std::string>(); break;
+      v.kind = Value::Kind::Number;
+      v.number = j.get<double>();
+      break;
+    case nlohmann::json::value_t::string:
+      v.kind = Value::Kind::String;
+      v.string = j.get<std::string>();
+      break;
     case nlohmann::json::value_t::array:
       v.kind = Value::Kind::Array;
       for (auto& e : j) v.items.push_back(toValue(e, depth + 1));
@@ -36,7 +48,8 @@ Value toValue(const nlohmann::json& j, int depth) {
         v.members.back().key = k;
       }
       break;
-    default: throw std::runtime_error("unsupported value");
+    default:
+      throw std::runtime_error("unsupported value");
   }
   return v;
 }
@@ -69,8 +82,8 @@ class CheckContext final : public LoadContext {
     }
     for (const ClassInfo* c : it->second)
       if ((className.empty() || c->name == className) && accepts(*c)) return {0, c->index, 1};
-    error("no fitting component" + (className.empty() ? std::string() : " " + std::string(className)) +
-          " on \"" + std::string(path) + "\"");
+    error("no fitting component" + (className.empty() ? std::string() : " " + std::string(className)) + " on \"" +
+          std::string(path) + "\"");
     return {};
   }
   const ClassInfo* classNamed(std::string_view name) const override { return findClass(name); }
@@ -83,7 +96,8 @@ class CheckContext final : public LoadContext {
   const FileIndex& index_;
 };
 
-const char* kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
+const char* kObjectKeys[] = {"name",     "tag",   "layer",      "active",  "position",
+                             "rotation", "scale", "components", "children"};
 
 bool knownObjectKey(const std::string& k) {
   for (const char* o : kObjectKeys)
@@ -128,13 +142,19 @@ void checkObjects(const Value& list, const std::string& prefix, CheckContext& ct
       if (!knownObjectKey(k)) return ctx.error("unknown key \"" + k + "\"");
       ctx.where = "object " + path + ", " + k;
       if (k == "tag" && v.kind != Value::Kind::String) ctx.error("expected a string");
-      if (k == "active") { bool b; FieldCodec<bool>::load(&b, v, ctx); }
+      if (k == "active") {
+        bool b;
+        FieldCodec<bool>::load(&b, v, ctx);
+      }
       if (k == "layer") {
         int l = 0;
         FieldCodec<int>::load(&l, v, ctx);
         if (l < 0 || l > 31) ctx.error("layer must be 0 to 31");
       }
-      if (k == "position" || k == "rotation" || k == "scale") { Vec3 x; FieldCodec<Vec3>::load(&x, v, ctx); }
+      if (k == "position" || k == "rotation" || k == "scale") {
+        Vec3 x;
+        FieldCodec<Vec3>::load(&x, v, ctx);
+      }
     }
     if (const Value* comps = o.member("components")) {
       for (const Value& c : comps->items) {

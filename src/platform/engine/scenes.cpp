@@ -61,7 +61,9 @@ void createObjects(Engine& e, const Value& list, ObjectId parent, const std::str
     GameObject& obj = *e.object(id);
     if (auto* t = o.member("tag")) obj.tag = t->string;
     if (auto* l = o.member("layer")) obj.setLayer(int(l->number));
-    auto vec = [](const Value& v) { return Vec3{float(v.items[0].number), float(v.items[1].number), float(v.items[2].number)}; };
+    auto vec = [](const Value& v) {
+      return Vec3{float(v.items[0].number), float(v.items[1].number), float(v.items[2].number)};
+    };
     if (auto* p = o.member("position")) obj.transform().localPosition = vec(*p);
     if (auto* r = o.member("rotation")) obj.transform().localRotation = fromEuler(vec(*r));
     if (auto* s = o.member("scale")) obj.transform().localScale = vec(*s);

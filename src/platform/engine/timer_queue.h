@@ -178,9 +178,7 @@ class TimerQueue {
     uint64_t b = std::bit_cast<uint64_t>(t + 0.0);
     return (b >> 63) ? ~b : (b | (uint64_t{1} << 63));
   }
-  static double timeOf(uint64_t k) {
-    return std::bit_cast<double>((k >> 63) ? (k & ~(uint64_t{1} << 63)) : ~k);
-  }
+  static double timeOf(uint64_t k) { return std::bit_cast<double>((k >> 63) ? (k & ~(uint64_t{1} << 63)) : ~k); }
   static int64_t bucketOf(double t) {
     constexpr double kEdge = 1099511627776.0;  // 2^40 s
     if (!(t < kEdge)) return kLastBucket;
@@ -259,12 +257,12 @@ class TimerQueue {
     staged_.clear();
   }
 
-  std::vector<Entry> ready_;                     // buckets up to cur_, a heap
+  std::vector<Entry> ready_;                      // buckets up to cur_, a heap
   std::array<std::vector<Entry>, kWheel> wheel_;  // the next buckets, unsorted
   size_t wheelCount_ = 0;
-  std::vector<Entry> far_;                       // beyond the wheel, a heap
-  std::vector<Entry> staged_;                    // pushed due during popDue: the next generation
-  int64_t cur_ = -1;                             // the last bucket whose entries are in ready_
+  std::vector<Entry> far_;     // beyond the wheel, a heap
+  std::vector<Entry> staged_;  // pushed due during popDue: the next generation
+  int64_t cur_ = -1;           // the last bucket whose entries are in ready_
   uint64_t nextSeq_ = 0;
   bool popping_ = false;
   double popNow_ = 0;

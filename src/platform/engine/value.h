@@ -16,9 +16,9 @@ struct Value {
   double number = 0;
   bool integral = false;  // the number was written without a fraction or exponent
   std::string string;
-  std::string key;              // the member's name, for members of an object
-  std::vector<Value> items;     // Array
-  std::vector<Value> members;   // Object, in file order, each with its key
+  std::string key;             // the member's name, for members of an object
+  std::vector<Value> items;    // Array
+  std::vector<Value> members;  // Object, in file order, each with its key
 
   const Value* member(std::string_view name) const {
     for (const Value& m : members)
@@ -27,12 +27,18 @@ struct Value {
   }
   const char* kindName() const {
     switch (kind) {
-      case Kind::Null: return "null";
-      case Kind::Bool: return "a boolean";
-      case Kind::Number: return "a number";
-      case Kind::String: return "a string";
-      case Kind::Array: return "an array";
-      case Kind::Object: return "an object";
+      case Kind::Null:
+        return "null";
+      case Kind::Bool:
+        return "a boolean";
+      case Kind::Number:
+        return "a number";
+      case Kind::String:
+        return "a string";
+      case Kind::Array:
+        return "an array";
+      case Kind::Object:
+        return "an object";
     }
     return "?";
   }

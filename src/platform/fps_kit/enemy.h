@@ -16,10 +16,10 @@ class EnemyCharacter : public Enemy {
  public:
   EnemyCharacter() { killReportClass = "GameManager"; }
 
-  float turnSpeed = 180;       // degrees per second
-  float fireInterval = 1.5f;   // seconds between shots
+  float turnSpeed = 180;      // degrees per second
+  float fireInterval = 1.5f;  // seconds between shots
   float shotDamage = 2;
-  float accuracy = 0.4f;       // chance that a shot hits
+  float accuracy = 0.4f;  // chance that a shot hits
   int shotsFired = 0;
 
   void onUpdate();
@@ -32,9 +32,9 @@ class EnemyCharacter : public Enemy {
 
 class BodyPartDamage : public DamageReceiver {
  public:
-  Ref<Enemy> enemy;              // the enemy this part belongs to
-  float multiplier = 1;          // head > 1 > limb
-  bool slowMotionOnKill = false; // a killing hit here plays the slow-motion effect
+  Ref<Enemy> enemy;               // the enemy this part belongs to
+  float multiplier = 1;           // head > 1 > limb
+  bool slowMotionOnKill = false;  // a killing hit here plays the slow-motion effect
 
   // Returns true when this damage killed the enemy; nothing when `enemy` is not set.
   bool applyDamage(float amount) override;

@@ -33,14 +33,14 @@ class FpsPlayer;
 class Enemy : public DamageReceiver {
  public:
   float hitPoints = 100;
-  float sightRange = 40;      // world units
-  float fieldOfView = 140;    // degrees, centred on the facing direction
+  float sightRange = 40;    // world units
+  float fieldOfView = 140;  // degrees, centred on the facing direction
   float eyeHeight = 1.6f;
-  float reactionTime = 0.1f;  // seconds between two looks for the player
-  uint32_t sightMask = 8193;  // what blocks sight
-  ObjRef voice;               // the enemy's voice; stopping it hides this object
-  ObjRef deadReplacement;     // shown in the enemy's place when it dies
-  std::string killReportClass;                   // empty: no report (a scene binds onDeath)
+  float reactionTime = 0.1f;    // seconds between two looks for the player
+  uint32_t sightMask = 8193;    // what blocks sight
+  ObjRef voice;                 // the enemy's voice; stopping it hides this object
+  ObjRef deadReplacement;       // shown in the enemy's place when it dies
+  std::string killReportClass;  // empty: no report (a scene binds onDeath)
   std::string killReportMethod = "callComplete";
   SceneEvent<> onDeath;
   bool dead = false;

@@ -22,16 +22,16 @@ class FpsPlayer : public Component {
 
   float maxHitPoints = 100;
   float hitPoints = 100;
-  float moveSpeed = 4;      // units per second at full input
-  float lookSpeed = 120;    // degrees per second at full input
+  float moveSpeed = 4;    // units per second at full input
+  float lookSpeed = 120;  // degrees per second at full input
   float jumpSpeed = 4.5f;
   float gravity = 9.81f;
-  float deathFade = 1.5f;   // seconds from death to `onDeath`
-  ObjRef cameraObject;      // child that pitches; the weapon rig hangs below it
-  ObjRef deathSound;        // shown when the player dies
-  Ref<Image> fadeImage;     // the death fade's full-screen image; none: no fade drawn
+  float deathFade = 1.5f;  // seconds from death to `onDeath`
+  ObjRef cameraObject;     // child that pitches; the weapon rig hangs below it
+  ObjRef deathSound;       // shown when the player dies
+  Ref<Image> fadeImage;    // the death fade's full-screen image; none: no fade drawn
   Ref<PlayerWeapons> weapons;
-  Ref<Weapon> heldWeapon;   // absent when unarmed; PlayerWeapons keeps it in step
+  Ref<Weapon> heldWeapon;  // absent when unarmed; PlayerWeapons keeps it in step
   SceneEvent<> onDeath;
   bool dead = false;
 
@@ -40,8 +40,8 @@ class FpsPlayer : public Component {
   void onUpdate();
   // Takes `amount` off the hit points; the hit that reaches 0 or less starts the death.
   void applyDamage(float amount);
-  void die();          // lethal damage, as a fall or the driver's `die` would deal
-  void deathFaded();   // timed call: the fade is over
+  void die();         // lethal damage, as a fall or the driver's `die` would deal
+  void deathFaded();  // timed call: the fade is over
 
   static void describe(ClassBuilder<FpsPlayer>& c);
 

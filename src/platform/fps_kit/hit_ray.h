@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/engine/object.h"
 #include "platform/engine/math.h"
+#include "platform/engine/object.h"
 
 namespace vk {
 

@@ -8,10 +8,10 @@
 namespace vk {
 
 struct PlayerInput {
-  float moveX = 0, moveZ = 0;   // strafe right, walk forward
-  float lookX = 0, lookY = 0;   // turn right, look up (degrees per second ÷ the player's lookSpeed)
-  bool fire = false;            // trigger held: the current weapon fires at its own rate
-  bool jumpPressed = false;     // cleared by the player when it jumps
+  float moveX = 0, moveZ = 0;  // strafe right, walk forward
+  float lookX = 0, lookY = 0;  // turn right, look up (degrees per second ÷ the player's lookSpeed)
+  bool fire = false;           // trigger held: the current weapon fires at its own rate
+  bool jumpPressed = false;    // cleared by the player when it jumps
 };
 
 // The running engine's input; a throw-away one when no engine runs.

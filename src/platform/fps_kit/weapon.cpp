@@ -33,8 +33,10 @@ void Weapon::Fire() {
   nextShot_ = now + (rateOfFire > 0 ? 1.0 / rateOfFire : 1e9);
   Transform* from = aim.get();
   if (!from) {
-    if (Camera* cam = mainCamera()) from = &cam->transform();
-    else from = &transform();
+    if (Camera* cam = mainCamera())
+      from = &cam->transform();
+    else
+      from = &transform();
   }
   if (auto hit = castHitRay(from->position(), from->forward(), range, hitMask))
     if (GameObject* target = hit->hitObject.get()) dealDamage(*target, damage);

@@ -17,15 +17,15 @@ namespace vk {
 class Weapon : public Component {
  public:
   bool held = true;
-  float range = 100;          // world units
-  uint32_t hitMask = 8193;    // layers 0 and 13
-  float rateOfFire = 5;       // shots per second
-  int magazine = 30;          // rounds per magazine
-  float reloadTime = 1.5f;    // seconds
-  float damage = 34;          // per hit, before the body part's multiplier
-  int ammo = -1;              // rounds left; -1 in a scene means a full magazine
+  float range = 100;        // world units
+  uint32_t hitMask = 8193;  // layers 0 and 13
+  float rateOfFire = 5;     // shots per second
+  int magazine = 30;        // rounds per magazine
+  float reloadTime = 1.5f;  // seconds
+  float damage = 34;        // per hit, before the body part's multiplier
+  int ammo = -1;            // rounds left; -1 in a scene means a full magazine
   int shotsFired = 0;
-  TransformRef aim;           // where shots start; the main camera when not set
+  TransformRef aim;  // where shots start; the main camera when not set
 
   void onStart();
   static constexpr int updateOrder = UpdateOrder::kPlayerWeapons;

@@ -20,7 +20,9 @@ void WeaponSway::onUpdate() {
 void WeaponSway::onDisable() { transform().localPosition = rest_; }
 
 void WeaponSway::describe(ClassBuilder<WeaponSway>& c) {
-  c.field("amount", &WeaponSway::amount).field("maxAmount", &WeaponSway::maxAmount).field("smooth", &WeaponSway::smooth);
+  c.field("amount", &WeaponSway::amount)
+      .field("maxAmount", &WeaponSway::maxAmount)
+      .field("smooth", &WeaponSway::smooth);
 }
 
 VK_REGISTER_COMPONENT_AS(WeaponSway, "WeaponSway")

@@ -20,11 +20,11 @@ namespace vk {
 
 class ModelRenderer : public Component {
  public:
-  std::string model;              // asset path, "/"-separated, relative to the assets folder
-  Vec3 tint = {1, 1, 1};          // multiplies the model's own colours
+  std::string model;      // asset path, "/"-separated, relative to the assets folder
+  Vec3 tint = {1, 1, 1};  // multiplies the model's own colours
   bool castShadows = true;
-  std::string clip;               // played when no character drives the model; empty: rest pose
-  std::string bone;               // a joint of the model above to hang on; empty: none
+  std::string clip;  // played when no character drives the model; empty: rest pose
+  std::string bone;  // a joint of the model above to hang on; empty: none
   static void describe(ClassBuilder<ModelRenderer>& c);
 };
 

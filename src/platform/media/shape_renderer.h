@@ -12,9 +12,12 @@
 namespace vk {
 
 enum class PrimitiveShape { Box, Sphere, Capsule, Plane };
-template <> struct EnumNames<PrimitiveShape> {
-  static constexpr std::pair<PrimitiveShape, const char*> names[] = {
-      {PrimitiveShape::Box, "Box"}, {PrimitiveShape::Sphere, "Sphere"}, {PrimitiveShape::Capsule, "Capsule"}, {PrimitiveShape::Plane, "Plane"}};
+template <>
+struct EnumNames<PrimitiveShape> {
+  static constexpr std::pair<PrimitiveShape, const char*> names[] = {{PrimitiveShape::Box, "Box"},
+                                                                     {PrimitiveShape::Sphere, "Sphere"},
+                                                                     {PrimitiveShape::Capsule, "Capsule"},
+                                                                     {PrimitiveShape::Plane, "Plane"}};
 };
 
 class ShapeRenderer : public Component {

@@ -16,13 +16,18 @@
 namespace vk {
 
 enum class SoundCue { Shot, Hit, EnemyDeath, Completion, Fail, Click, Reload, Hurt, PlayerDeath, Footstep };
-template <> struct EnumNames<SoundCue> {
-  static constexpr std::pair<SoundCue, const char*> names[] = {
-      {SoundCue::Shot, "Shot"},         {SoundCue::Hit, "Hit"},
-      {SoundCue::EnemyDeath, "EnemyDeath"}, {SoundCue::Completion, "Completion"},
-      {SoundCue::Fail, "Fail"},         {SoundCue::Click, "Click"},
-      {SoundCue::Reload, "Reload"},     {SoundCue::Hurt, "Hurt"},
-      {SoundCue::PlayerDeath, "PlayerDeath"}, {SoundCue::Footstep, "Footstep"}};
+template <>
+struct EnumNames<SoundCue> {
+  static constexpr std::pair<SoundCue, const char*> names[] = {{SoundCue::Shot, "Shot"},
+                                                               {SoundCue::Hit, "Hit"},
+                                                               {SoundCue::EnemyDeath, "EnemyDeath"},
+                                                               {SoundCue::Completion, "Completion"},
+                                                               {SoundCue::Fail, "Fail"},
+                                                               {SoundCue::Click, "Click"},
+                                                               {SoundCue::Reload, "Reload"},
+                                                               {SoundCue::Hurt, "Hurt"},
+                                                               {SoundCue::PlayerDeath, "PlayerDeath"},
+                                                               {SoundCue::Footstep, "Footstep"}};
 };
 
 void playSound(SoundCue cue, float gain = 1.0f);

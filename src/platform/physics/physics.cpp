@@ -40,7 +40,7 @@ struct PhysicsScene {
   Engine& engine;
   PhysicsWorld world;
   float fixedDt = 0.02f;
-  double simulated = 0;               // game seconds stepped so far
+  double simulated = 0;                // game seconds stepped so far
   uint64_t carriedFrame = UINT64_MAX;  // frame of the last carry-in
   bool traceContacts = false;
   // The live ones, in the order they became live. Components never move while they live, and
@@ -101,7 +101,8 @@ struct PhysicsScene {
 
   void placeBody(Rigidbody& rb) {
     std::string error;
-    rb.handle_ = world.createBody({rb.bodyType, rb.mass, rb.useGravity, rb.id().packed()}, poseOf(rb.transform()), &error);
+    rb.handle_ =
+        world.createBody({rb.bodyType, rb.mass, rb.useGravity, rb.id().packed()}, poseOf(rb.transform()), &error);
     report(rb, rb.refused_, error);
   }
 
@@ -347,7 +348,7 @@ void shapeField(ClassBuilder<T>& c, const char* name, F T::*member, ColliderShap
     if (std::string e = validateShape(probe(value)); !e.empty()) return ctx.error(e);
     if (target) static_cast<T*>(target)->*member = value;
   };
-  if constexpr (requires(F& f, std::string_view w) { FieldCodec<F>::parse(f, w); })
+  if constexpr (requires(F & f, std::string_view w) { FieldCodec<F>::parse(f, w); })
     fi.setText = [member, probe](Component* target, std::string_view w) -> std::string {
       F value{};
       if (std::string e = FieldCodec<F>::parse(value, w); !e.empty()) return e;

@@ -59,7 +59,7 @@ class Collider : public Component {
   bool lastTrigger_ = false;
   int lastLayer_ = 0;
   BodyHandle lastBody_;
-  std::string refused_;      // the last error reported for it, so each is reported once
+  std::string refused_;  // the last error reported for it, so each is reported once
 };
 
 class BoxCollider : public Collider {
@@ -85,7 +85,8 @@ class CapsuleCollider : public Collider {
   static void describe(ClassBuilder<CapsuleCollider>& c);
 };
 
-template <> struct EnumNames<BodyType> {
+template <>
+struct EnumNames<BodyType> {
   static constexpr std::pair<BodyType, const char*> names[] = {
       {BodyType::Static, "static"}, {BodyType::Kinematic, "kinematic"}, {BodyType::Dynamic, "dynamic"}};
 };
@@ -121,8 +122,8 @@ struct ContactPoint {
 
 // What a collision call-back receives: the other party of the contact.
 struct Collision {
-  Ref<Collider> collider;    // the other party's collider
-  Ref<Rigidbody> rigidbody;  // its rigid body, or none
+  Ref<Collider> collider;              // the other party's collider
+  Ref<Rigidbody> rigidbody;            // its rigid body, or none
   std::vector<ContactPoint> contacts;  // at the start; empty at the end
 
   // The other party's scene object: its rigid body's object if it has one, else its collider's.

@@ -15,13 +15,14 @@
 // Structural changes (enable, trigger, body, type, shape) only mark slots dirty; flush() puts
 // them into Bullet before the next step or ray, so loading a scene rebuilds each body once.
 #include "platform/physics/physics_world.h"
-#include "platform/physics/physics_world_bullet.h"
 
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "platform/physics/physics_world_bullet.h"
 
 namespace vk {
 
@@ -50,8 +51,8 @@ std::string validateShape(const ColliderShape& s) {
   switch (s.kind) {
     case ShapeKind::Box:
       if (!positive(s.size.x) || !positive(s.size.y) || !positive(s.size.z))
-        return fmt("box collider size must be finite and greater than zero on every axis, got (%g, %g, %g)",
-                   s.size.x, s.size.y, s.size.z);
+        return fmt("box collider size must be finite and greater than zero on every axis, got (%g, %g, %g)", s.size.x,
+                   s.size.y, s.size.z);
       return {};
     case ShapeKind::Sphere:
       if (!positive(s.radius))
@@ -71,13 +72,12 @@ std::string validateShape(const ColliderShape& s) {
 
 std::string validatePose(const Pose& p) {
   if (!withinWorld(p.position))
-    return fmt("position must be finite and within 1e7 of the origin, got (%g, %g, %g)", p.position.x,
-               p.position.y, p.position.z);
+    return fmt("position must be finite and within 1e7 of the origin, got (%g, %g, %g)", p.position.x, p.position.y,
+               p.position.z);
   const Quat& q = p.rotation;
   float n = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
   if (!std::isfinite(n) || n < 1e-12f) return "rotation must be a finite, non-zero quaternion";
-  if (!withinWorld(p.scale))
-    return fmt("scale must be finite, got (%g, %g, %g)", p.scale.x, p.scale.y, p.scale.z);
+  if (!withinWorld(p.scale)) return fmt("scale must be finite, got (%g, %g, %g)", p.scale.x, p.scale.y, p.scale.z);
   return {};
 }
 
@@ -109,9 +109,9 @@ float clampExtent(float v) { return std::clamp(v, kMinExtent, kMaxCoordinate); }
 // The shape's dimensions after the object's scale: what Bullet gets and what the ray's
 // inside test measures against.
 struct Extent {
-  Vec3 half;            // box
-  float radius = 0;     // sphere, capsule
-  float halfLine = 0;   // capsule: half the distance between the cap centres
+  Vec3 half;           // box
+  float radius = 0;    // sphere, capsule
+  float halfLine = 0;  // capsule: half the distance between the cap centres
   bool operator==(const Extent&) const = default;
 };
 
@@ -128,8 +128,7 @@ Extent extentOf(const ColliderShape& s, Vec3 scale) {
       break;
     case ShapeKind::Capsule: {
       float axis = s.direction == 0 ? a.x : s.direction == 1 ? a.y : a.z;
-      float across = s.direction == 0 ? std::max(a.y, a.z) : s.direction == 1 ? std::max(a.x, a.z)
-                                                                               : std::max(a.x, a.y);
+      float across = s.direction == 0 ? std::max(a.y, a.z) : s.direction == 1 ? std::max(a.x, a.z) : std::max(a.x, a.y);
       e.radius = clampExtent(s.radius * across);
       e.halfLine = std::max(0.0f, s.height * axis * 0.5f - e.radius);
       break;
@@ -206,9 +205,9 @@ struct Collider {
   Pose pose;
   Extent extent;
   std::unique_ptr<btCollisionShape> shape;
-  std::unique_ptr<btCollisionObject> object;  // when it stands on its own in the world
-  bool inWorld = false;                       // object is added to the Bullet world
-  int child = -1;                             // index in its dynamic body's compound
+  std::unique_ptr<btCollisionObject> object;       // when it stands on its own in the world
+  bool inWorld = false;                            // object is added to the Bullet world
+  int child = -1;                                  // index in its dynamic body's compound
   btTransform local = btTransform::getIdentity();  // relative to its dynamic body
   bool dirty = false;
   bool staleBounds = false;  // moved since its broadphase bounds were last measured
@@ -230,9 +229,7 @@ struct Body {
 
 // A touching pair, lower slot first.
 using PairKey = uint64_t;
-PairKey pairKey(uint32_t a, uint32_t b) {
-  return a < b ? (uint64_t(a) << 32 | b) : (uint64_t(b) << 32 | a);
-}
+PairKey pairKey(uint32_t a, uint32_t b) { return a < b ? (uint64_t(a) << 32 | b) : (uint64_t(b) << 32 | a); }
 uint32_t keyA(PairKey k) { return uint32_t(k >> 32); }
 uint32_t keyB(PairKey k) { return uint32_t(k); }
 
@@ -267,7 +264,7 @@ struct PhysicsWorld::Impl {
   std::vector<Body> bodies;
   std::vector<uint32_t> freeColliders, freeBodies;
   std::vector<uint32_t> dirtyColliders, dirtyBodies;
-  std::vector<uint32_t> staleBounds;  // moving colliders placed since the last ray or step
+  std::vector<uint32_t> staleBounds;    // moving colliders placed since the last ray or step
   std::vector<uint32_t> dynamicBodies;  // slots of live dynamic bodies, rebuilt at flush
   bool dynamicListStale = true;
   bool localsStale = false;  // a pose of a dynamic body or of one of its colliders was set
@@ -901,9 +898,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   RayCallback(PhysicsWorld::Impl& world, btVector3 f, uint32_t m, bool t)
       : w(world), from(f), mask(m), hitTriggers(t) {}
 
-  bool accepts(const Collider& c) const {
-    return (mask >> c.desc.layer & 1u) && (hitTriggers || !c.desc.isTrigger);
-  }
+  bool accepts(const Collider& c) const { return (mask >> c.desc.layer & 1u) && (hitTriggers || !c.desc.isTrigger); }
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);

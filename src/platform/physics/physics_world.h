@@ -85,26 +85,26 @@ struct ColliderDesc {
   int layer = 0;        // layer of the collider's scene object, 0..31
   bool enabled = true;
   bool isTrigger = false;
-  BodyHandle body;      // the rigid body the collider belongs to, or none
+  BodyHandle body;  // the rigid body the collider belongs to, or none
 };
 
 enum class BodyType : uint8_t { Static, Kinematic, Dynamic };
 
 struct BodyDesc {
   BodyType type = BodyType::Dynamic;
-  float mass = 1.0f;     // dynamic bodies only; must be positive and finite
+  float mass = 1.0f;  // dynamic bodies only; must be positive and finite
   bool useGravity = true;
-  uint64_t userId = 0;   // the engine's id of the rigid-body component
+  uint64_t userId = 0;  // the engine's id of the rigid-body component
 };
 
 struct RayHit {
   ColliderHandle collider;
   uint64_t colliderUserId = 0;
-  BodyHandle body;             // none when the collider belongs to no body
-  uint64_t bodyUserId = 0;     // 0 when there is no body
+  BodyHandle body;          // none when the collider belongs to no body
+  uint64_t bodyUserId = 0;  // 0 when there is no body
   Vec3 point;
-  Vec3 normal;                 // unit, facing the ray
-  float distance = 0;          // from the origin along the ray
+  Vec3 normal;         // unit, facing the ray
+  float distance = 0;  // from the origin along the ray
 };
 
 // How a ray treats trigger volumes; UseSetting follows PhysicsSettings::raysHitTriggers.
@@ -125,7 +125,7 @@ struct ContactEvent {
   uint64_t userIdA = 0, userIdB = 0;
   BodyHandle bodyA, bodyB;
   uint64_t bodyUserIdA = 0, bodyUserIdB = 0;
-  Vec3 normal;                          // unit, from B toward A
+  Vec3 normal;  // unit, from B toward A
   std::array<ContactSample, 4> points{};
   int pointCount = 0;
 };

@@ -11,8 +11,8 @@ class Soldier;
 
 class CoverSpot : public Component {
  public:
-  float wait = 1;      // seconds of game clock
-  float radius = 0.5f; // world units, on the ground plane
+  float wait = 1;       // seconds of game clock
+  float radius = 0.5f;  // world units, on the ground plane
 
   static void describe(ClassBuilder<CoverSpot>& c);
 };

@@ -10,7 +10,9 @@ bool HitBox::applyDamage(float amount) {
 }
 
 void HitBox::describe(ClassBuilder<HitBox>& c) {
-  c.field("soldier", &HitBox::soldier).field("multiplier", &HitBox::multiplier).method("takeDamage", &HitBox::takeDamage);
+  c.field("soldier", &HitBox::soldier)
+      .field("multiplier", &HitBox::multiplier)
+      .method("takeDamage", &HitBox::takeDamage);
 }
 
 VK_REGISTER_COMPONENT_AS(HitBox, "HitBox")

@@ -25,10 +25,12 @@
 namespace vk {
 
 enum class SoldierState : uint8_t { Moving, Holding, Engaging, Dead };
-template <> struct EnumNames<SoldierState> {
-  static constexpr std::pair<SoldierState, const char*> names[] = {
-      {SoldierState::Moving, "moving"}, {SoldierState::Holding, "holding"},
-      {SoldierState::Engaging, "engaging"}, {SoldierState::Dead, "dead"}};
+template <>
+struct EnumNames<SoldierState> {
+  static constexpr std::pair<SoldierState, const char*> names[] = {{SoldierState::Moving, "moving"},
+                                                                   {SoldierState::Holding, "holding"},
+                                                                   {SoldierState::Engaging, "engaging"},
+                                                                   {SoldierState::Dead, "dead"}};
 };
 
 class Soldier : public Enemy {

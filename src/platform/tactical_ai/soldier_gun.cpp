@@ -12,8 +12,10 @@ void SoldierGun::onCreate() {
   Soldier* s = soldier.get();
   if (!animator && s) animator = s->findComponent<Animator>();
   Transform* body = nullptr;
-  if (Animator* a = animator.get()) body = &a->bodyTransform();
-  else if (s) body = &s->transform();
+  if (Animator* a = animator.get())
+    body = &a->bodyTransform();
+  else if (s)
+    body = &s->transform();
   if (body) cover_ = body->gameObject().findComponent<CoverState>();
 }
 

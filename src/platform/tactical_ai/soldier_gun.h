@@ -21,17 +21,17 @@ class Animator;
 
 class SoldierGun : public Component {
  public:
-  Ref<Soldier> soldier;    // none: the soldier on this object
-  Ref<Animator> animator;  // names the body; none: the animator on the soldier's object
+  Ref<Soldier> soldier;       // none: the soldier on this object
+  Ref<Animator> animator;     // names the body; none: the animator on the soldier's object
   float fireInterval = 0.8f;  // seconds between cycles
   float shotDamage = 3;
-  float accuracy = 0.35f;     // chance that a shot hits the player
+  float accuracy = 0.35f;  // chance that a shot hits the player
   bool firing = false;
-  int cycles = 0;             // firing cycles begun
+  int cycles = 0;  // firing cycles begun
   int shotsFired = 0;
-  int coverHolds = 0;         // cycles that waited for the cover state
-  float lastCoverHold = 0;    // length of the latest such wait
-  float lastShotAt = -1;      // game clock of the latest shot; -1 before the first
+  int coverHolds = 0;       // cycles that waited for the cover state
+  float lastCoverHold = 0;  // length of the latest such wait
+  float lastShotAt = -1;    // game clock of the latest shot; -1 before the first
 
   void onCreate();
   void onStart();

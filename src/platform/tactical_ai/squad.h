@@ -45,7 +45,7 @@ struct SquadOrder {
 class SquadCaptain : public Component {
  public:
   FollowerList followers;
-  float spacing = 2;  // world units between formation slots
+  float spacing = 2;     // world units between formation slots
   Ref<Soldier> soldier;  // none: the soldier on this object
   int ordersGiven = 0;
 

@@ -3,8 +3,8 @@
 // Neither overshoots: a step that would pass the target lands on it.
 #pragma once
 
-#include "platform/engine/object.h"
 #include "platform/engine/math.h"
+#include "platform/engine/object.h"
 
 namespace vk {
 

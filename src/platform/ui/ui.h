@@ -13,9 +13,10 @@
 namespace vk {
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
-template <> struct EnumNames<RenderMode> {
-  static constexpr std::pair<RenderMode, const char*> names[] = {
-      {RenderMode::ScreenSpaceOverlay, "ScreenSpaceOverlay"}, {RenderMode::ScreenSpaceCamera, "ScreenSpaceCamera"}};
+template <>
+struct EnumNames<RenderMode> {
+  static constexpr std::pair<RenderMode, const char*> names[] = {{RenderMode::ScreenSpaceOverlay, "ScreenSpaceOverlay"},
+                                                                 {RenderMode::ScreenSpaceCamera, "ScreenSpaceCamera"}};
 };
 
 class Camera;

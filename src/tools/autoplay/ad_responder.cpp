@@ -15,12 +15,18 @@ void AdResponder::loadAnswer(const std::string& kind, double now) {
 
 void AdResponder::onLine(const Trace::Line& line, double now) {
   const std::string& t = line.text;
-  if (t == "ads.banner.load 320x50") loadAnswer("small-banner", now);
-  else if (t == "ads.banner.load 300x250") loadAnswer("large-banner", now);
-  else if (t == "ads.interstitial.load") loadAnswer("interstitial", now);
-  else if (t == "ads.rewarded.load") loadAnswer("rewarded", now);
-  else if (t.rfind("ads.rewarded-interstitial.load ", 0) == 0) loadAnswer("rewarded-interstitial", now);
-  else if (t == "ads.interstitial.show" || t == "ads.rewarded.show" || t == "ads.rewarded-interstitial.show") ++shows_;
+  if (t == "ads.banner.load 320x50")
+    loadAnswer("small-banner", now);
+  else if (t == "ads.banner.load 300x250")
+    loadAnswer("large-banner", now);
+  else if (t == "ads.interstitial.load")
+    loadAnswer("interstitial", now);
+  else if (t == "ads.rewarded.load")
+    loadAnswer("rewarded", now);
+  else if (t.rfind("ads.rewarded-interstitial.load ", 0) == 0)
+    loadAnswer("rewarded-interstitial", now);
+  else if (t == "ads.interstitial.show" || t == "ads.rewarded.show" || t == "ads.rewarded-interstitial.show")
+    ++shows_;
 }
 
 void AdResponder::pump(Driver& driver) {

@@ -1,9 +1,9 @@
 #include "tools/autoplay/autoplay.h"
 
-#include <algorithm>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +13,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "host/headless/driver.h"
 #include "tools/autoplay/ad_responder.h"
 #include "tools/autoplay/bot.h"
-#include "host/headless/driver.h"
 
 namespace vk {
 
@@ -27,7 +27,8 @@ long statusKb(const char* field) {
   std::string line;
   size_t n = std::strlen(field);
   while (std::getline(in, line))
-    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::strtol(line.c_str() + n + 1, nullptr, 10);
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+      return std::strtol(line.c_str() + n + 1, nullptr, 10);
   return 0;
 }
 
@@ -168,8 +169,7 @@ void play(Session& s) {
   sum.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   sum.peakRssKb = statusKb("VmHWM");
   if (o.progress) {
-    drawProgress(*o.progress, std::min(sum.tally.levelsEnded, o.levels), o.levels,
-                 sum.simSeconds, sum.wallSeconds);
+    drawProgress(*o.progress, std::min(sum.tally.levelsEnded, o.levels), o.levels, sum.simSeconds, sum.wallSeconds);
     *o.progress << "\n";
   }
   if (tempDir) {
@@ -232,7 +232,8 @@ void printSummary(const AutoplayOptions& o, const AutoplaySummary& s, std::ostre
     row("analytics: " + word, std::to_string(it == t.analytics.end() ? 0 : it->second));
   }
   for (auto& [word, n] : t.analytics)  // any other word the game sent
-    if (std::find(std::begin(known), std::end(known), word) == std::end(known)) row("analytics: " + word, std::to_string(n));
+    if (std::find(std::begin(known), std::end(known), word) == std::end(known))
+      row("analytics: " + word, std::to_string(n));
   if (o.adsMode == "manual") row("stale ad answers", std::to_string(s.staleAdEvents));
   if (o.networkFlaps) row("network losses", std::to_string(s.networkFlaps));
   row("steps", std::to_string(s.steps));
@@ -247,7 +248,8 @@ void printSummary(const AutoplayOptions& o, const AutoplaySummary& s, std::ostre
   row("peak resident memory (MB)", num(double(s.peakRssKb) / 1024, 1));
   if (s.rssKbAtLevel.size() >= 10) {
     row("resident at level 10 (MB)", num(double(s.rssKbAtLevel[9]) / 1024, 1));
-    row("resident at level " + std::to_string(s.rssKbAtLevel.size()) + " (MB)", num(double(s.rssKbAtLevel.back()) / 1024, 1));
+    row("resident at level " + std::to_string(s.rssKbAtLevel.size()) + " (MB)",
+        num(double(s.rssKbAtLevel.back()) / 1024, 1));
     row("heap in use at level 10 (kB)", num(double(s.heapBytesAtLevel[9]) / 1024, 1));
     row("heap in use at level " + std::to_string(s.heapBytesAtLevel.size()) + " (kB)",
         num(double(s.heapBytesAtLevel.back()) / 1024, 1));

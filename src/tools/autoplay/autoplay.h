@@ -23,17 +23,17 @@
 namespace vk {
 
 struct AutoplayOptions {
-  GameNames names;          // the game the bot plays: its scenes, screens, keys and events
-  int levels = 3;           // levels played to their end (completed or failed)
-  uint64_t seed = 1;        // the engine's and the bot's random generators
+  GameNames names;               // the game the bot plays: its scenes, screens, keys and events
+  int levels = 3;                // levels played to their end (completed or failed)
+  uint64_t seed = 1;             // the engine's and the bot's random generators
   std::string adsMode = "auto";  // auto | none | manual (the bot answers as the ad network)
   bool networkFlaps = false;     // the device loses its network now and then
   std::vector<std::filesystem::path> sceneDirs;
   std::filesystem::path dataDir;  // empty: a fresh installation in a temporary folder
   std::string tracePath;          // also write the trace there (empty: nowhere)
   double dt = 1.0 / 60.0;
-  double stuckSeconds = 900;      // simulated seconds without a level ending count as a fault
-  bool replayCheck = false;       // play it twice and compare the traces step by step
+  double stuckSeconds = 900;         // simulated seconds without a level ending count as a fault
+  bool replayCheck = false;          // play it twice and compare the traces step by step
   std::ostream* progress = nullptr;  // the progress bar (standard error), none when null
 };
 
@@ -41,12 +41,12 @@ struct AutoplaySummary {
   Tally tally;
   uint64_t steps = 0;
   double wallSeconds = 0;
-  double simSeconds = 0;    // unscaled engine clock
-  double gameSeconds = 0;   // scaled game clock
+  double simSeconds = 0;   // unscaled engine clock
+  double gameSeconds = 0;  // scaled game clock
   long peakRssKb = 0;
-  std::vector<long> rssKbAtLevel;  // resident memory after each level's end
+  std::vector<long> rssKbAtLevel;      // resident memory after each level's end
   std::vector<long> heapBytesAtLevel;  // the allocator's bytes in use, at the same moments
-  int staleAdEvents = 0;    // manual mode: answers that found no advert in the state they need
+  int staleAdEvents = 0;               // manual mode: answers that found no advert in the state they need
   int networkFlaps = 0;
 };
 

@@ -152,9 +152,12 @@ void Bot::menu(bool finishing) {
       case 3:
         settingsToggled_ = privacyTapped_ = false;
         return tap(cat(names_.menuScreens.main, "Settings"));
-      case 4: return tap(cat(names_.menuScreens.main, "Quit"));
-      case 5: return tap(cat(names_.menuScreens.main, chance(0.5) ? "Rate" : "MoreGames"));
-      default: return tap(cat(names_.menuScreens.main, "Share"));
+      case 4:
+        return tap(cat(names_.menuScreens.main, "Quit"));
+      case 5:
+        return tap(cat(names_.menuScreens.main, chance(0.5) ? "Rate" : "MoreGames"));
+      default:
+        return tap(cat(names_.menuScreens.main, "Share"));
     }
   }
   tap(cat(names_.menuScreens.main, "Play"));
@@ -201,7 +204,8 @@ void Bot::gunPanel() {
     return tap(cat(names_.menuScreens.train, chance(0.85) ? "Next" : "Previous"));
   }
   int want = pickRandomGun_ && randomGun_ >= 0 ? randomGun_ : bestGun_;
-  if (owned && (gun == want || gunSteps_ > 4 * names_.menuScreens.guns)) return tap(cat(names_.menuScreens.train, "Select"));
+  if (owned && (gun == want || gunSteps_ > 4 * names_.menuScreens.guns))
+    return tap(cat(names_.menuScreens.train, "Select"));
   tap(cat(names_.menuScreens.train, "Next"));
 }
 
@@ -231,11 +235,10 @@ void Bot::levelPanel() {
       open.push_back(i);
     }
   }
-  auto press = [&](int i) {
-    tap(cat(names_.menuScreens.levels, "Levels/Level" + std::to_string(i + 1)));
-  };
+  auto press = [&](int i) { tap(cat(names_.menuScreens.levels, "Levels/Level" + std::to_string(i + 1))); };
   if (levelTarget_ == 0) {
-    if (highestOpen == last && shown(cat(names_.menuScreens.levels, "NextPage"))) return tap(cat(names_.menuScreens.levels, "NextPage"));
+    if (highestOpen == last && shown(cat(names_.menuScreens.levels, "NextPage")))
+      return tap(cat(names_.menuScreens.levels, "NextPage"));
     if (highestOpen < 0 && shown(cat(names_.menuScreens.levels, "PreviousPage"))) {
       levelTarget_ = first - 1;
       return tap(cat(names_.menuScreens.levels, "PreviousPage"));
@@ -245,10 +248,12 @@ void Bot::levelPanel() {
   if (levelTarget_ >= first && levelTarget_ <= last) {
     if (!open.empty() && open.size() > 1 && chance(0.1)) return press(open[size_t(below(int(open.size())))]);
     int i = levelTarget_ - first;
-    if (i == highestOpenButton || !shown(cat(names_.menuScreens.levels, "Levels/Level" + std::to_string(i + 1) + "/Lock")))
+    if (i == highestOpenButton ||
+        !shown(cat(names_.menuScreens.levels, "Levels/Level" + std::to_string(i + 1) + "/Lock")))
       return press(i);
   }
-  if (levelTarget_ < first && shown(cat(names_.menuScreens.levels, "PreviousPage"))) return tap(cat(names_.menuScreens.levels, "PreviousPage"));
+  if (levelTarget_ < first && shown(cat(names_.menuScreens.levels, "PreviousPage")))
+    return tap(cat(names_.menuScreens.levels, "PreviousPage"));
   if (levelTarget_ > last) return tap(cat(names_.menuScreens.levels, "NextPage"));
   // The target is locked after all (the page was read before a change): take the highest open.
   if (highestOpenButton >= 0) return press(highestOpenButton);

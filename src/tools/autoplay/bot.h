@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "host/game_names.h"
-#include "tools/autoplay/ledger.h"
 #include "host/headless/driver.h"
+#include "tools/autoplay/ledger.h"
 
 namespace vk {
 
@@ -54,8 +54,8 @@ class Bot {
   int sceneStarts_ = 0;  // a reload of the same scene is a new scene too
   bool adWasUp_ = false;
   // Menu visit.
-  int extras_ = 0;          // side trips left before play
-  int storeOffers_ = 0;     // offers left to take on this store visit
+  int extras_ = 0;       // side trips left before play
+  int storeOffers_ = 0;  // offers left to take on this store visit
   bool settingsToggled_ = false, privacyTapped_ = false;
   bool inGunPanel_ = false, inLevelPanel_ = false;
   int gunScan_ = 0, bestGun_ = 0, gunSteps_ = 0;

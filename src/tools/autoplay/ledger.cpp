@@ -36,13 +36,20 @@ std::string Ledger::gunKey(int number) const { return names_.keys.gunOwned + std
 
 const char* rewardName(Reward r) {
   switch (r) {
-    case Reward::FreeCoins: return "free coins";
-    case Reward::TwoGuns: return "guns 2 and 3";
-    case Reward::AllGuns: return "all-guns step";
-    case Reward::ShownGun: return "shown gun";
-    case Reward::SkipLevel: return "level skip";
-    case Reward::DoubleCoins: return "double coins";
-    case Reward::Count: break;
+    case Reward::FreeCoins:
+      return "free coins";
+    case Reward::TwoGuns:
+      return "guns 2 and 3";
+    case Reward::AllGuns:
+      return "all-guns step";
+    case Reward::ShownGun:
+      return "shown gun";
+    case Reward::SkipLevel:
+      return "level skip";
+    case Reward::DoubleCoins:
+      return "double coins";
+    case Reward::Count:
+      break;
   }
   return "?";
 }
@@ -89,7 +96,8 @@ void Ledger::onLine(const Trace::Line& line) {
     settlePendingUnlock();
   if (inAllGuns_ && !(isPref && isPlayerKey(key) && line.stamp == prevStamp_)) inAllGuns_ = false;
 
-  if (kind == "error") fail("an error escaped a handler: " + args);
+  if (kind == "error")
+    fail("an error escaped a handler: " + args);
   else if (kind == "scene.start") {
     scene_ = args;
     sceneStamp_ = line.stamp;
@@ -110,12 +118,16 @@ void Ledger::onLine(const Trace::Line& line) {
     }
     if (word == ev.levelComplete || word == ev.doubleCoins) {
       bool doubling = word == ev.doubleCoins;
-      if (!coinPending_) fail(word + " with no coin change before it");
+      if (!coinPending_)
+        fail(word + " with no coin change before it");
       else if (doubling ? coinAfter_ != saturate(coinBefore_ * 2) : coinAfter_ != saturate(coinBefore_ + 500))
-        fail(word + " after the balance went from " + std::to_string(coinBefore_) + " to " + std::to_string(coinAfter_));
+        fail(word + " after the balance went from " + std::to_string(coinBefore_) + " to " +
+             std::to_string(coinAfter_));
       coinPending_ = false;
-      if (doubling) paid(Reward::DoubleCoins, t);
-      else ++tally_.levelsCompleted;
+      if (doubling)
+        paid(Reward::DoubleCoins, t);
+      else
+        ++tally_.levelsCompleted;
     } else if (word == ev.levelFail) {
       ++tally_.levelsFailed;
     } else if (word == ev.levelSkip) {
@@ -152,7 +164,8 @@ void Ledger::pref(const std::string& stamp, double t, const std::string& key, in
     levelPlayed_ = value;
   } else if (key == names_.keys.gunAdCount) {
     if (value > 2) fail(names_.keys.gunAdCount + " is " + std::to_string(value));
-    if (value != gunAdCount_ + 1) fail(names_.keys.gunAdCount + " went from " + std::to_string(gunAdCount_) + " to " + std::to_string(value));
+    if (value != gunAdCount_ + 1)
+      fail(names_.keys.gunAdCount + " went from " + std::to_string(gunAdCount_) + " to " + std::to_string(value));
     gunAdCount_ = value;
     paid(Reward::AllGuns, t);
     inAllGuns_ = value == 2;
@@ -229,14 +242,16 @@ void Ledger::paid(Reward r, double t) {
       return;
     }
   }
-  fail(std::string("a ") + rewardName(r) + " reward was paid with no advert that earned or interstitial that closed 0.2 s before (or that advert paid twice)");
+  fail(std::string("a ") + rewardName(r) +
+       " reward was paid with no advert that earned or interstitial that closed 0.2 s before (or that advert paid "
+       "twice)");
 }
 
 void Ledger::endStep(const PrefStore& prefs) {
   if (pendingUnlock_) settlePendingUnlock();
   if (progressWrites_ != nextTaps_ + skipsThisStep_)
-    fail(names_.keys.levelPlayed + " was written " + std::to_string(progressWrites_) + " times for " + std::to_string(nextTaps_) +
-         " taps on next and " + std::to_string(skipsThisStep_) + " paid skips");
+    fail(names_.keys.levelPlayed + " was written " + std::to_string(progressWrites_) + " times for " +
+         std::to_string(nextTaps_) + " taps on next and " + std::to_string(skipsThisStep_) + " paid skips");
   progressWrites_ = nextTaps_ = skipsThisStep_ = 0;
   // The completion and doubling handlers send their event in the frame of their coin change.
   if (coinPending_) fail("a coin change in the gameplay scene that is neither a completion nor a doubling");
@@ -247,7 +262,8 @@ void Ledger::endStep(const PrefStore& prefs) {
     guns += now == 1;
   }
   tally_.guns = guns;
-  if (prefs.get(names_.keys.levelPlayed, 0) != levelPlayed_) fail("the stored " + names_.keys.levelPlayed + " differs from its latest write");
+  if (prefs.get(names_.keys.levelPlayed, 0) != levelPlayed_)
+    fail("the stored " + names_.keys.levelPlayed + " differs from its latest write");
   if (prefs.get(names_.keys.gunAdCount, 0) > 2) fail("the stored " + names_.keys.gunAdCount + " exceeds 2");
   if (prefs.get(names_.keys.coins, 0) != coins_) fail("the stored coin balance differs from its latest write");
 }

@@ -42,12 +42,12 @@ struct Tally {
   int levelsStarted = 0, levelsCompleted = 0, levelsFailed = 0, levelsSkipped = 0;
   int64_t coinsEarned = 0, coinsSpent = 0;
   int gunsBought = 0;
-  int guns = 0;  // owned at the latest step
+  int guns = 0;                             // owned at the latest step
   std::map<std::string, int> advertsShown;  // "interstitial", "rewarded", "small-banner", ...
   std::array<int, size_t(Reward::Count)> rewardsPaid{};
   std::array<int, size_t(Reward::Count)> rewardsAsked{};
   std::map<std::string, int> analytics;  // by word: "LevelStart", "2xreward", ...
-  int credits = 0;  // adverts that earned plus interstitials that closed
+  int credits = 0;                       // adverts that earned plus interstitials that closed
   uint64_t lines = 0;
   uint64_t digest = 1469598103934665603ull;  // FNV-1a of every line, stamps included
 };
@@ -89,13 +89,13 @@ class Ledger {
   std::string violation_;
   std::deque<std::string> tail_;
 
-  std::string scene_;        // the latest scene.start
-  std::string sceneStamp_;   // its stamp
+  std::string scene_;       // the latest scene.start
+  std::string sceneStamp_;  // its stamp
   int64_t coins_ = 0;
   int64_t levelPlayed_ = 0;
   int64_t gunAdCount_ = 0;
   std::map<std::string, int64_t> players_;  // "PlayerN" -> value
-  std::string prevKey_, prevStamp_;          // the line before, for multi-line handlers
+  std::string prevKey_, prevStamp_;         // the line before, for multi-line handlers
   int64_t prevCoinDelta_ = 0;
   bool prevWasCoins_ = false;
   // A single "PlayerN 1" in the menu is the shown-gun reward unless "Player3" follows "Player2"
@@ -105,8 +105,8 @@ class Ledger {
   std::string pendingUnlockKey_;
   bool inAllGuns_ = false;  // the Player lines after "GunAdCount 2" belong to that reward
 
-  int nextTaps_ = 0;          // this step
-  int progressWrites_ = 0;    // this step
+  int nextTaps_ = 0;        // this step
+  int progressWrites_ = 0;  // this step
   int skipsThisStep_ = 0;
   std::string progressStamp_;
   bool levelEnded_ = true;  // since the latest level start  // of the latest "LevelPlayed" write

@@ -1,9 +1,10 @@
 // The driver's command line as other people's tests see it: exit codes, messages, determinism.
+#include "host/headless/driver.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/headless/driver.h"
 #include "support/run_binary.h"
 
 namespace {

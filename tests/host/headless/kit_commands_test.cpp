@@ -34,7 +34,10 @@ TEST(KitCommands, AimHoldsTheCameraOnTheEnemyWhileItLives) {
 }
 
 TEST(KitCommands, BadArgumentsAreScriptErrors) {
-  struct Case { const char* line; const char* message; };
+  struct Case {
+    const char* line;
+    const char* message;
+  };
   const Case cases[] = {
       {"kill 5", "beyond GameManager.enemies (5 entries)"},
       {"kill -1", "enemy index >= 0"},

@@ -47,7 +47,8 @@ inline void writeArm(const std::filesystem::path& path, const std::string& clipN
   std::vector<uint16_t> joints = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, idx = {0, 1, 2};
   std::vector<float> weights = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   // Inverse binds: the root at the origin, the forearm one up.
-  std::vector<float> ibm = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1};
+  std::vector<float> ibm = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0,  0, 1,
+                            1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1};
   const float h = std::sqrt(0.5f);
   std::vector<float> times = {0, 1}, turns = {0, 0, 0, 1, 0, 0, h, h};  // x y z w: none, then 90 degrees about Z
   tinygltf::Primitive prim;
@@ -55,8 +56,10 @@ inline void writeArm(const std::filesystem::path& path, const std::string& clipN
   g.accessors.back().minValues = {0, 1, 0};
   g.accessors.back().maxValues = {1, 2, 0};
   prim.attributes["NORMAL"] = addAccessor(g, addView(g, nrm), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, 3);
-  prim.attributes["JOINTS_0"] = addAccessor(g, addView(g, joints), TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC4, 3);
-  prim.attributes["WEIGHTS_0"] = addAccessor(g, addView(g, weights), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, 3);
+  prim.attributes["JOINTS_0"] =
+      addAccessor(g, addView(g, joints), TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC4, 3);
+  prim.attributes["WEIGHTS_0"] =
+      addAccessor(g, addView(g, weights), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, 3);
   prim.indices = addAccessor(g, addView(g, idx), TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, 3);
   prim.mode = TINYGLTF_MODE_TRIANGLES;
   tinygltf::Mesh mesh;

@@ -36,9 +36,14 @@ TEST(Geometry, NormalsStayPerpendicularUnderStretching) {
 }
 
 TEST(Geometry, ShapesHaveTheirConventionalSizes) {
-  struct Case { vk::Shape shape; vk::Vec3 half; };
-  for (const Case& c : {Case{vk::Shape::Box, {0.5f, 0.5f, 0.5f}}, {vk::Shape::Sphere, {0.5f, 0.5f, 0.5f}},
-                        {vk::Shape::Capsule, {0.5f, 1, 0.5f}}, {vk::Shape::Plane, {5, 0, 5}}}) {
+  struct Case {
+    vk::Shape shape;
+    vk::Vec3 half;
+  };
+  for (const Case& c : {Case{vk::Shape::Box, {0.5f, 0.5f, 0.5f}},
+                        {vk::Shape::Sphere, {0.5f, 0.5f, 0.5f}},
+                        {vk::Shape::Capsule, {0.5f, 1, 0.5f}},
+                        {vk::Shape::Plane, {5, 0, 5}}}) {
     vk::Mesh m = vk::buildMesh(c.shape);
     vk::Vec3 hi{-1e9f, -1e9f, -1e9f};
     for (auto& v : m.vertices) {

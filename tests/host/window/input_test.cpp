@@ -11,9 +11,17 @@ TEST(Input, KeyNamesRoundTripWithAliasesAndAnyCase) {
     auto k = vk::Key(i);
     EXPECT_EQ(vk::keyFromName(vk::keyName(k)), k) << vk::keyName(k);
   }
-  struct Case { const char* name; std::optional<vk::Key> key; };
-  for (const Case& c : {Case{"space", vk::Key::Space}, {"ESC", vk::Key::Escape}, {"shift", vk::Key::LeftShift},
-                        {"1", vk::Key::Num1}, {"f12", vk::Key::F12}, {"", std::nullopt}, {"Spacebar", std::nullopt},
+  struct Case {
+    const char* name;
+    std::optional<vk::Key> key;
+  };
+  for (const Case& c : {Case{"space", vk::Key::Space},
+                        {"ESC", vk::Key::Escape},
+                        {"shift", vk::Key::LeftShift},
+                        {"1", vk::Key::Num1},
+                        {"f12", vk::Key::F12},
+                        {"", std::nullopt},
+                        {"Spacebar", std::nullopt},
                         {"F13", std::nullopt}})
     EXPECT_EQ(vk::keyFromName(c.name), c.key) << '"' << c.name << '"';
 }
@@ -57,10 +65,17 @@ TEST(Input, AQuickTapIsSeenForOneFrameThenDropped) {
 }
 
 TEST(Input, PadAxesHaveADeadZoneAndStayInRange) {
-  struct Case { vk::PadAxis axis; float raw, expected; };
-  for (const Case& c : {Case{vk::PadAxis::LeftX, 0.1f, 0}, {vk::PadAxis::LeftX, -0.18f, 0}, {vk::PadAxis::LeftX, 1, 1},
-                        {vk::PadAxis::LeftY, -1.5f, -1}, {vk::PadAxis::RightX, 0.59f, 0.5f},
-                        {vk::PadAxis::LeftTrigger, -1, 0}, {vk::PadAxis::RightTrigger, 1, 1}}) {
+  struct Case {
+    vk::PadAxis axis;
+    float raw, expected;
+  };
+  for (const Case& c : {Case{vk::PadAxis::LeftX, 0.1f, 0},
+                        {vk::PadAxis::LeftX, -0.18f, 0},
+                        {vk::PadAxis::LeftX, 1, 1},
+                        {vk::PadAxis::LeftY, -1.5f, -1},
+                        {vk::PadAxis::RightX, 0.59f, 0.5f},
+                        {vk::PadAxis::LeftTrigger, -1, 0},
+                        {vk::PadAxis::RightTrigger, 1, 1}}) {
     vk::InputState in;
     in.padAxis(c.axis, c.raw);
     EXPECT_NEAR(in.axis(c.axis), c.expected, 1e-5f) << int(c.axis) << " " << c.raw;

@@ -1,5 +1,7 @@
 // Models read through tinygltf and posed on the CPU; no display needed. The tests write their
 // own tiny skinned model (arm_model.h).
+#include "host/window/model.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,9 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/window/model.h"
-#include "host/window/model_library.h"
 #include "host/window/arm_model.h"
+#include "host/window/model_library.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -63,8 +64,8 @@ TEST_F(ModelFile, ClipsLoopOrHoldAndSwitchesCrossFade) {
   auto wave = vk::loadModel(arm(), error);
   auto death = vk::loadModel(arm("death"), error);
   ASSERT_TRUE(wave && death) << error;
-  EXPECT_FLOAT_EQ(vk::clipTime(wave->clips[0], 2.25), 0.25f);   // loops
-  EXPECT_FLOAT_EQ(vk::clipTime(death->clips[0], 2.25), 1.0f);   // plays once, lies still
+  EXPECT_FLOAT_EQ(vk::clipTime(wave->clips[0], 2.25), 0.25f);  // loops
+  EXPECT_FLOAT_EQ(vk::clipTime(death->clips[0], 2.25), 1.0f);  // plays once, lies still
   EXPECT_FLOAT_EQ(vk::clipTime(death->clips[0], -1), 0.0f);
 
   // From the rest pose into the clip's last frame: halfway through the fade the elbow is
@@ -121,7 +122,8 @@ TEST(ShippedModels, EveryModelLoadsWithItsPromisedNodesAndClips) {
     }
     if (stem == "soldier" || stem == "enemy") {
       EXPECT_GE(m->findNode("Hand_R"), 0) << stem;
-      for (const char* clip : {"idle", "walk", "cover", "fire", "hit", "death"}) EXPECT_GE(m->findClip(clip), 0) << stem << " " << clip;
+      for (const char* clip : {"idle", "walk", "cover", "fire", "hit", "death"})
+        EXPECT_GE(m->findClip(clip), 0) << stem << " " << clip;
       bool skinned = false;
       for (const auto& p : m->primitives) skinned = skinned || p.skin >= 0;
       EXPECT_TRUE(skinned) << stem;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/headless/driver.h"
+#include "host/window/arm_model.h"
 #include "host/window/font.h"
 #include "host/window/png.h"
 #include "host/window/renderer.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/ui.h"
 #include "support/engine_fixture.h"
 #include "support/temp_dir.h"
-#include "host/window/arm_model.h"
 
 namespace {
 
@@ -57,7 +57,8 @@ class Render : public ::testing::Test {
     r.beginFrame(width, height, kSky);
     r.setCamera({{0, 0, 0}, {}, 60, 0.3f, 100});
     for (int i = 0; i < boxes; ++i)
-      r.drawShape(vk::Shape::Box, vk::trsMatrix({float(i % 7) * 0.01f, 0, 5}, vk::fromEuler({20, 30, 0}), {1, 1, 1}), kRed);
+      r.drawShape(vk::Shape::Box, vk::trsMatrix({float(i % 7) * 0.01f, 0, 5}, vk::fromEuler({20, 30, 0}), {1, 1, 1}),
+                  kRed);
     r.beginLayer(canvasDistance);
     r.fillRect({10, 10, 60, 40}, kPanel);
     r.strokeRect({10, 10, 60, 40}, {1, 1, 1, 1}, 2);
@@ -70,8 +71,8 @@ class Render : public ::testing::Test {
     ASSERT_EQ(h, height);
     if (const char* dir = std::getenv("VARNOK_TEST_SHOTS")) {
       std::string error;
-      vk::writePng(std::string(dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png",
-                   w, h, px.data(), error);
+      vk::writePng(std::string(dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png", w,
+                   h, px.data(), error);
     }
   }
   const uint8_t* at(int x, int y) const { return &px[size_t((y * w + x) * 4)]; }
@@ -152,9 +153,7 @@ struct SceneViewTest : vktest::EngineTest {
     ASSERT_TRUE(std::holds_alternative<vk::SceneFile>(r)) << std::get<std::string>(r);
     engine.activate(std::get<vk::SceneFile>(r));
   }
-  vk::ComponentId button(const char* path) {
-    return vk::objectAtPath(path)->findComponent<vk::Button>()->id();
-  }
+  vk::ComponentId button(const char* path) { return vk::objectAtPath(path)->findComponent<vk::Button>()->id(); }
   static inline vk::Window* window = nullptr;
   static inline vk::Renderer* gpu = nullptr;
 };
@@ -277,7 +276,10 @@ TEST_F(SceneViewTest, ASkinnedModelIsPosedOnTheGameClock) {
     int w = 0, h = 0;
     EXPECT_TRUE(gpu->readPixels(px, w, h));
     // Row of 1.2 up (a little under the eye), a third of a unit either side of the elbow.
-    auto lit = [&](int x) { const uint8_t* p = &px[size_t((400 * w + x) * 4)]; return p[0] + p[1] + p[2] > 60; };
+    auto lit = [&](int x) {
+      const uint8_t* p = &px[size_t((400 * w + x) * 4)];
+      return p[0] + p[1] + p[2] > 60;
+    };
     return std::pair{lit(640 - 55), lit(640 + 55)};
   };
   EXPECT_EQ(sides(), std::pair(true, false)) << "the bind pose";

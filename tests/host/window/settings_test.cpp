@@ -28,12 +28,27 @@ struct SettingsFile : ::testing::Test {
 };
 
 TEST(Settings, ValuesAreCheckedOneByOne) {
-  struct Case { const char* name; const char* value; bool ok; };
-  for (const Case& c : {Case{"fullscreen", "on", true}, {"fullscreen", "maybe", false}, {"size", "1600x900", true},
-                        {"size", "10x10", false}, {"size", "1600", false}, {"mouse_sensitivity", "2.5", true},
-                        {"mouse_sensitivity", "-1", false}, {"fov", "0", true}, {"fov", "75", true}, {"fov", "10", false},
-                        {"frame_cap", "144", true}, {"frame_cap", "1.5", false}, {"key_jump", "Shift", true},
-                        {"key_jump", "Hyper", false}, {"key_dance", "D", false}, {"volume", "1", false}}) {
+  struct Case {
+    const char* name;
+    const char* value;
+    bool ok;
+  };
+  for (const Case& c : {Case{"fullscreen", "on", true},
+                        {"fullscreen", "maybe", false},
+                        {"size", "1600x900", true},
+                        {"size", "10x10", false},
+                        {"size", "1600", false},
+                        {"mouse_sensitivity", "2.5", true},
+                        {"mouse_sensitivity", "-1", false},
+                        {"fov", "0", true},
+                        {"fov", "75", true},
+                        {"fov", "10", false},
+                        {"frame_cap", "144", true},
+                        {"frame_cap", "1.5", false},
+                        {"key_jump", "Shift", true},
+                        {"key_jump", "Hyper", false},
+                        {"key_dance", "D", false},
+                        {"volume", "1", false}}) {
     vk::WindowSettings s;
     EXPECT_EQ(vk::applySetting(s, c.name, c.value).empty(), c.ok) << c.name << " = " << c.value;
   }
@@ -77,8 +92,8 @@ TEST_F(SettingsFile, BadLinesAreNamedAndTheFileIsNeverRewritten) {
 
 TEST_F(SettingsFile, OptionsWinOverTheFileAndTheRestIsLeft) {
   write("fullscreen = on\nfov = 70\n");
-  std::vector<std::string> args = {"--script", "x.vks", "--config", file.string(), "--windowed", "--size", "800x600",
-                                   "--bind", "jump=J", "--invert-y", "--vsync", "off"};
+  std::vector<std::string> args = {"--script", "x.vks",  "--config", file.string(), "--windowed", "--size",
+                                   "800x600",  "--bind", "jump=J",   "--invert-y",  "--vsync",    "off"};
   vk::WindowSettings s;
   std::vector<std::string> warnings;
   EXPECT_EQ(vk::applyOptions(s, args, warnings), "");
@@ -90,8 +105,8 @@ TEST_F(SettingsFile, OptionsWinOverTheFileAndTheRestIsLeft) {
   EXPECT_FALSE(s.vsync);
   EXPECT_EQ(args, (std::vector<std::string>{"--script", "x.vks"}));
 
-  for (std::vector<std::string> bad : {std::vector<std::string>{"--size"}, {"--size", "big"}, {"--bind", "jump"},
-                                       {"--fov", "500"}, {"--config"}}) {
+  for (std::vector<std::string> bad :
+       {std::vector<std::string>{"--size"}, {"--size", "big"}, {"--bind", "jump"}, {"--fov", "500"}, {"--config"}}) {
     std::string first = bad[0];
     EXPECT_NE(vk::applyOptions(s, bad, warnings), "") << first;
   }

@@ -56,8 +56,8 @@ TEST(SoundSession, ALevelSoundsItsEventsAndLeavesTheTraceAsItWas) {
   ASSERT_EQ(loud.rc, 0) << loud.err;
   ASSERT_EQ(silent.rc, 0) << silent.err;
   EXPECT_EQ(loud.err.find("no sound"), std::string::npos) << loud.err;
-  for (const char* heard : {"sound loop-on ambient", "sound play click", "sound pause", "sound resume", "sound play gun_carbine gain 1 at ",
-                            "sound play enemy_death", "sound play complete"})
+  for (const char* heard : {"sound loop-on ambient", "sound play click", "sound pause", "sound resume",
+                            "sound play gun_carbine gain 1 at ", "sound play enemy_death", "sound play complete"})
     EXPECT_NE(loud.err.find(heard), std::string::npos) << heard << "\n" << loud.err;
   EXPECT_EQ(loud.err.find("music_menu"), std::string::npos) << "no menu music in a level";
   EXPECT_EQ(loud.trace, silent.trace);

@@ -63,7 +63,7 @@ TEST(SoundFiles, EverySoundLoadsAsShortClean16BitMono) {
 TEST(SoundFiles, TheGunsSoundDifferentFromEachOther) {
   std::string error;
   vk::SoundBank bank = vk::SoundBank::load(kSoundDir, error);
-  std::vector<Sound> guns = {Sound::GunPistol, Sound::GunSmg,   Sound::GunCarbine,
+  std::vector<Sound> guns = {Sound::GunPistol,  Sound::GunSmg,   Sound::GunCarbine,
                              Sound::GunShotgun, Sound::GunRifle, Sound::GunLmg};
   for (size_t a = 0; a < guns.size(); ++a)
     for (size_t b = a + 1; b < guns.size(); ++b)
@@ -164,7 +164,7 @@ TEST_F(LoopbackTest, APositionedShotPansToItsSideAndFallsWithDistance) {
     previous = g;
   }
   EXPECT_NEAR(shotAt({0, 0, 12}).both() / here.both(), 0.25, 0.05);  // a quarter at four times as far
-  EXPECT_FALSE(shotAt({NAN, 0, 0}).silent());                     // a bad position plays where the listener is
+  EXPECT_FALSE(shotAt({NAN, 0, 0}).silent());                        // a bad position plays where the listener is
 }
 
 TEST_F(LoopbackTest, EverythingFollowsTheMasterVolumeAndZeroIsSilence) {
@@ -216,7 +216,7 @@ TEST_F(LoopbackTest, PauseHoldsGameSoundsButNotTheInterface) {
 TEST_F(LoopbackTest, LoopsRunUntilSwitchedOffAndOneShotsEnd) {
   audio->setLoop(Sound::Music, true);
   audio->setLoop(Sound::Music, true);  // again: still one voice
-  listen(0.5);                          // five times its length
+  listen(0.5);                         // five times its length
   Heard on = listen();
   EXPECT_GT(on.both(), 0.05);
   audio->setLoop(Sound::Music, false);

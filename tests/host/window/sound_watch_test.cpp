@@ -1,22 +1,21 @@
 #if VARNOK_HAS_WINDOW
 #include "host/window/sound_watch.h"
 
-#include "app/game_names.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
 
+#include "app/game_names.h"
 #include "flow/GameManager.h"
-#include "support/engine_fixture.h"
 #include "platform/fps_kit/enemy.h"
 #include "platform/fps_kit/fps_player.h"
 #include "platform/fps_kit/player_weapons.h"
 #include "platform/fps_kit/weapon.h"
 #include "platform/tactical_ai/soldier_gun.h"
-#include "support/temp_dir.h"
 #include "platform/ui/ui.h"
+#include "support/engine_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -87,9 +86,9 @@ TEST_F(SoundWatchTest, KitCountersSoundOnChangeOnly) {
 
 TEST_F(SoundWatchTest, EachGunSlotHasItsOwnShot) {
   const std::vector<std::pair<int, Sound>> cases = {
-      {0, Sound::GunPistol},  {1, Sound::GunShotgun}, {2, Sound::Knife},      {3, Sound::GunPistol},
-      {4, Sound::GunSmg},     {5, Sound::GunCarbine}, {6, Sound::GunShotgun}, {7, Sound::GunLmg},
-      {8, Sound::GunRifle},   {-1, Sound::GunPistol}, {99, Sound::GunPistol}};
+      {0, Sound::GunPistol}, {1, Sound::GunShotgun}, {2, Sound::Knife},      {3, Sound::GunPistol},
+      {4, Sound::GunSmg},    {5, Sound::GunCarbine}, {6, Sound::GunShotgun}, {7, Sound::GunLmg},
+      {8, Sound::GunRifle},  {-1, Sound::GunPistol}, {99, Sound::GunPistol}};
   vk::ObjRef rig = vk::createObject("Weapons");
   auto& set = vk::addComponent<vk::PlayerWeapons>(*rig);
   auto& weapon = vk::addComponent<vk::Weapon>(*vk::createObject("Gun"));

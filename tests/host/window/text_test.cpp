@@ -21,7 +21,9 @@ vk::GlyphAtlas fakeAtlas(int size = 256) {
         out.pixels.assign(size_t(out.width * out.height), 200);
         return true;
       },
-      [](int) { return vk::FontMetrics{8, 2, 12}; });
+      [](int) {
+        return vk::FontMetrics{8, 2, 12};
+      });
 }
 
 std::vector<float> xs(const std::vector<vk::GlyphQuad>& q) {
@@ -32,9 +34,13 @@ std::vector<float> xs(const std::vector<vk::GlyphQuad>& q) {
 
 TEST(TextLayout, AlignsInsideTheBox) {
   vk::GlyphAtlas atlas = fakeAtlas();
-  struct Case { vk::Align h, v; float firstX, firstY; };
+  struct Case {
+    vk::Align h, v;
+    float firstX, firstY;
+  };
   // "ab" is 20 wide and 10 tall (ascent + descent) in a 100 x 50 box at (10, 20).
-  for (const Case& c : {Case{vk::Align::Start, vk::Align::Start, 10, 20}, {vk::Align::Center, vk::Align::Center, 50, 40},
+  for (const Case& c : {Case{vk::Align::Start, vk::Align::Start, 10, 20},
+                        {vk::Align::Center, vk::Align::Center, 50, 40},
                         {vk::Align::End, vk::Align::End, 90, 60}}) {
     vk::TextOptions o;
     o.horizontal = c.h;
@@ -69,8 +75,8 @@ TEST(TextLayout, BadBytesAndMissingGlyphsShowAsSubstitutes) {
   EXPECT_EQ(vk::decodeUtf8("a\xC3\xA9"), U"a\u00E9");
   EXPECT_EQ(vk::decodeUtf8("\xE2\x82\xAC"), U"\u20AC");
   EXPECT_EQ(vk::decodeUtf8("x\xFFy"), U"x\uFFFDy");
-  EXPECT_EQ(vk::decodeUtf8("\xC3"), U"\uFFFD");         // cut off
-  EXPECT_EQ(vk::decodeUtf8("\xC0\xAF"), U"\uFFFD\uFFFD");  // overlong slash
+  EXPECT_EQ(vk::decodeUtf8("\xC3"), U"\uFFFD");                      // cut off
+  EXPECT_EQ(vk::decodeUtf8("\xC0\xAF"), U"\uFFFD\uFFFD");            // overlong slash
   EXPECT_EQ(vk::decodeUtf8("\xED\xA0\x80"), U"\uFFFD\uFFFD\uFFFD");  // surrogate
 
   vk::GlyphAtlas atlas = fakeAtlas();

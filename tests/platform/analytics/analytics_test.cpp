@@ -1,8 +1,6 @@
 // The analytics client: one well-formed JSON line and one trace line per event, and a log that
 // cannot be written costs one error line per failure streak, never the game.
 #include <gtest/gtest.h>
-
-#include "support/temp_dir.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "platform/analytics/analytics_client.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using vk::AnalyticsClient;

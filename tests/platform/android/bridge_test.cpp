@@ -1,7 +1,6 @@
 // The Android bridge's own contract: what the modelled classes hold, what starting a chooser
 // writes and calls, the one error for everything not modelled and for every call while the bridge
 // is unavailable, and handles that are references (released once, never resolving again).
-#include "platform/services/services.h"
 #include "platform/android/bridge.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/engine_core.h"
+#include "platform/services/services.h"
 
 using namespace vk::android;
 

@@ -74,9 +74,9 @@ TEST_F(EngineTest, UpdateAndLateUpdateRunByDeclaredOrderThenClassNameWhateverThe
   std::vector<std::string> seen;
   for (const std::string& j : journal())
     if (j.rfind("Order", 0) == 0) seen.push_back(j);
-  const std::vector<std::string> frame = {
-      "OrderZulu.update", "OrderAlpha.update", "OrderBravo.update", "OrderAaFollow.update",
-      "OrderZulu.late",   "OrderAlpha.late",   "OrderBravo.late",   "OrderAaFollow.late"};
+  const std::vector<std::string> frame = {"OrderZulu.update",     "OrderAlpha.update", "OrderBravo.update",
+                                          "OrderAaFollow.update", "OrderZulu.late",    "OrderAlpha.late",
+                                          "OrderBravo.late",      "OrderAaFollow.late"};
   std::vector<std::string> twice = frame;
   twice.insert(twice.end(), frame.begin(), frame.end());
   EXPECT_EQ(seen, twice);
@@ -226,7 +226,8 @@ TEST_F(EngineTest, ASceneChangeDropsTheTimedCallsAndRoutinesOfWhatItDestroysOnly
   EXPECT_TRUE(vk::findObject("Keeper"));
   std::vector<std::string> fired;
   for (auto& j : journal())
-    if (j.find("ping") != std::string::npos || j.find("pong") != std::string::npos || j.find("resumed") != std::string::npos)
+    if (j.find("ping") != std::string::npos || j.find("pong") != std::string::npos ||
+        j.find("resumed") != std::string::npos)
       fired.push_back(j);
   EXPECT_EQ(fired, (std::vector<std::string>{"keeper.pong", "keeper.resumed"}));
 }
@@ -338,21 +339,26 @@ TEST_P(SceneRefusal, IsRefusedWithOneMessageAndNothingIsCreated) {
 INSTANTIATE_TEST_SUITE_P(
     Files, SceneRefusal,
     ::testing::Values(
-        BadScene{"{ not json", "not a valid scene file"},
-        BadScene{R"({"objects": []})", "needs a \"name\""},
-        BadScene{R"({"name": "S", "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "unknown component \"Nope\""},
-        BadScene{R"({"name": "S", "objects": [{"name": "A", "components": [{"type": "ProbeComponent", "lable": "x"}]}]})",
-                 "object A, component ProbeComponent, field lable: unknown field"},
-        BadScene{R"({"name": "S", "objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "ProbeComponent", "ticks": "many"}]}]}]})",
-                 "object A/B, component ProbeComponent, field ticks: expected an integer"},
-        BadScene{R"({"name": "S", "objects": [{"name": "A", "components": [{"type": "splashLoading", "ads": "Missing/Thing"}]}]})",
-                 "no object at path \"Missing/Thing\""},
+        BadScene{"{ not json", "not a valid scene file"}, BadScene{R"({"objects": []})", "needs a \"name\""},
+        BadScene{R"({"name": "S", "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                 "unknown component \"Nope\""},
+        BadScene{
+            R"({"name": "S", "objects": [{"name": "A", "components": [{"type": "ProbeComponent", "lable": "x"}]}]})",
+            "object A, component ProbeComponent, field lable: unknown field"},
+        BadScene{
+            R"({"name": "S", "objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "ProbeComponent", "ticks": "many"}]}]}]})",
+            "object A/B, component ProbeComponent, field ticks: expected an integer"},
+        BadScene{
+            R"({"name": "S", "objects": [{"name": "A", "components": [{"type": "splashLoading", "ads": "Missing/Thing"}]}]})",
+            "no object at path \"Missing/Thing\""},
         BadScene{R"({"name": "S", "objects": [{"name": "A", "layer": 32}]})", "layer must be 0 to 31"},
         BadScene{R"({"name": "S", "objects": [{"name": "A", "position": [0, 1]}]})", "three numbers"},
-        BadScene{R"({"name": "S", "objects": [{"name": "A", "components": [{"type": "Button", "onClick": [{"object": "A", "method": "fly"}]}]}]})",
-                 "no fitting component"},
-        BadScene{R"({"name": "S", "objects": [{"name": "A", "components": [{"type": "ProbeComponent"}, {"type": "Button", "onClick": [{"object": "A", "method": "takesInt"}]}]}]})",
-                 "needs an integer \"arg\""}));
+        BadScene{
+            R"({"name": "S", "objects": [{"name": "A", "components": [{"type": "Button", "onClick": [{"object": "A", "method": "fly"}]}]}]})",
+            "no fitting component"},
+        BadScene{
+            R"({"name": "S", "objects": [{"name": "A", "components": [{"type": "ProbeComponent"}, {"type": "Button", "onClick": [{"object": "A", "method": "takesInt"}]}]}]})",
+            "needs an integer \"arg\""}));
 
 TEST_F(EngineTest, SceneFilesWireEventsWithFixedArguments) {
   auto r = vk::parseSceneText(R"({"name": "S", "objects": [{"name": "A", "components": [

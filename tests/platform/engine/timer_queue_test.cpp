@@ -25,9 +25,8 @@ TEST(TimerQueue, FiresByDueTimeThenByScheduleOrder) {
   EXPECT_TRUE(q.empty());
   EXPECT_EQ(q.nextDue(), std::numeric_limits<double>::infinity());
   // Ties on 1.0 and on 0.5 must keep push order whatever the heap's shape does with them.
-  std::vector<std::pair<double, uint64_t>> in = {{1.0, 10}, {0.5, 20}, {1.0, 11}, {2.0, 30},
-                                                  {0.5, 21}, {1.0, 12}, {-1.0, 0},  {1.0, 13},
-                                                  {0.0, 1},  {-0.0, 2}, {1.0, 14}};
+  std::vector<std::pair<double, uint64_t>> in = {{1.0, 10}, {0.5, 20}, {1.0, 11}, {2.0, 30}, {0.5, 21}, {1.0, 12},
+                                                 {-1.0, 0}, {1.0, 13}, {0.0, 1},  {-0.0, 2}, {1.0, 14}};
   for (auto [d, p] : in) q.push(d, p);
   EXPECT_EQ(q.size(), in.size());
   EXPECT_EQ(q.nextDue(), -1.0);
@@ -66,10 +65,12 @@ TEST(TimerQueue, AThrowingCallbackLosesOnlyItsOwnEntry) {
   q.push(1, 1);
   q.push(2, 2);
   q.push(3, 3);
-  EXPECT_THROW(q.popDue(5, [&](uint64_t p) {
-    if (p == 1) q.push(0, 50);  // staged when the throw comes: must survive it
-    if (p == 2) throw std::runtime_error("boom");
-  }), std::runtime_error);
+  EXPECT_THROW(q.popDue(5,
+                        [&](uint64_t p) {
+                          if (p == 1) q.push(0, 50);  // staged when the throw comes: must survive it
+                          if (p == 2) throw std::runtime_error("boom");
+                        }),
+               std::runtime_error);
   EXPECT_EQ(q.size(), 2u);
   EXPECT_EQ(q.nextDue(), 0.0);
   EXPECT_EQ(drain(q, 5), (std::vector<uint64_t>{50, 3}));
@@ -107,7 +108,10 @@ TEST(TimerQueue, EraseIfAndClearInsideAndOutsideFiring) {
 // A plain model: a list of (due, seq, payload); each generation fires, sorted, whatever was due
 // when it began.
 struct Reference {
-  struct E { double due; uint64_t seq, payload; };
+  struct E {
+    double due;
+    uint64_t seq, payload;
+  };
   std::vector<E> items;
   uint64_t seq = 0;
   void push(double d, uint64_t p) { items.push_back({d, seq++, p}); }
@@ -116,7 +120,8 @@ struct Reference {
     for (const E& e : items) m = std::min(m, e.due);
     return m;
   }
-  template <class F> void popDue(double now, F&& fn) {
+  template <class F>
+  void popDue(double now, F&& fn) {
     for (;;) {
       std::vector<E> due;
       std::erase_if(items, [&](const E& e) {

@@ -32,7 +32,8 @@ class KillRecorder : public vk::Component {
   vk::ObjRef voice, body, enemy;
   void onCreate() { instance = this; }
   std::string state() const {
-    return std::string(" voice=") + (voice->activeSelf() ? "on" : "off") + " body=" + (body->activeSelf() ? "shown" : "hidden") +
+    return std::string(" voice=") + (voice->activeSelf() ? "on" : "off") +
+           " body=" + (body->activeSelf() ? "shown" : "hidden") +
            " enemy=" + (enemy->activeSelf() ? "shown" : "hidden");
   }
   void deathEvent() { events().push_back("death" + state()); }
@@ -197,10 +198,14 @@ TEST(WeaponSlots, StartSlotIsTheMenuGunPlusThreeWhenHeldElseSlotZero) {
   std::vector<bool> all(9, true);
   std::vector<bool> noSeven = all;
   noSeven[7] = false;
-  struct Case { int currentPlayer; const std::vector<bool>* held; int slot; };
+  struct Case {
+    int currentPlayer;
+    const std::vector<bool>* held;
+    int slot;
+  };
   const Case cases[] = {
-      {0, &all, 3}, {4, &all, 7}, {5, &all, 8}, {4, &noSeven, 0}, {3, &noSeven, 6},
-      {6, &all, 0},   // beyond the list: not a state the menu makes; slot 0, no crash
+      {0, &all, 3},     {4, &all, 7}, {5, &all, 8}, {4, &noSeven, 0},
+      {3, &noSeven, 6}, {6, &all, 0},  // beyond the list: not a state the menu makes; slot 0, no crash
       {-1, &all, 0},
   };
   for (const Case& c : cases)
@@ -213,8 +218,9 @@ std::string weaponScene(bool slotSevenHeld) {
     std::string n = "Slot" + std::to_string(i);
     slots += std::string(i ? ", " : "") + "\"Player/Rig/" + n + "\"";
     bool held = i != 7 || slotSevenHeld;
-    objs += std::string(i ? ", " : "") + "{\"name\": \"" + n + "\", \"active\": false, \"components\": [{\"type\": \"Weapon\", \"held\": " +
-            (held ? "true" : "false") + ", \"range\": " + std::to_string(10 + i) + "}]}";
+    objs += std::string(i ? ", " : "") + "{\"name\": \"" + n +
+            "\", \"active\": false, \"components\": [{\"type\": \"Weapon\", \"held\": " + (held ? "true" : "false") +
+            ", \"range\": " + std::to_string(10 + i) + "}]}";
   }
   return R"({"name": "Kit", "objects": [{"name": "Player", "components": [{"type": "FpsPlayer", "weapons": "Player/Rig"}],
      "children": [{"name": "Rig", "components": [{"type": "PlayerWeapons", "player": "Player", "slots": [)" +
@@ -337,14 +343,15 @@ TEST_F(KitTest, ThePlayerUpdatesBeforeItsGunsAndTheEnemiesAndTheSwayComesLast) {
     return it - order.begin();
   };
   const std::pair<const char*, const char*> runsBefore[] = {
-      {"FpsPlayer", "PlayerWeapons"}, {"FpsPlayer", "EnemyCharacter"}, {"PlayerWeapons", "Weapon"},
-      {"Weapon", "EnemyCharacter"},   {"Weapon", "Soldier"},           {"Weapon", "SquadCaptain"},
+      {"FpsPlayer", "PlayerWeapons"},   {"FpsPlayer", "EnemyCharacter"}, {"PlayerWeapons", "Weapon"},
+      {"Weapon", "EnemyCharacter"},     {"Weapon", "Soldier"},           {"Weapon", "SquadCaptain"},
       {"EnemyCharacter", "WeaponSway"}, {"Soldier", "WeaponSway"}};
   for (auto [first, then] : runsBefore) EXPECT_LT(at(first), at(then)) << first << " before " << then;
 }
 
 TEST_F(KitTest, SlowMotionLowersTheTimeScaleForAMomentOfRealTime) {
-  load(R"({"name": "Kit", "objects": [{"name": "P", "components": [{"type": "SlowMotion", "slowScale": 0.25, "duration": 0.5}]}]})");
+  load(
+      R"({"name": "Kit", "objects": [{"name": "P", "components": [{"type": "SlowMotion", "slowScale": 0.25, "duration": 0.5}]}]})");
   vk::SlowMotion::instance->play();
   EXPECT_FLOAT_EQ(vk::timeScale(), 0.25f);
   frames(4);

@@ -81,12 +81,16 @@ TEST_F(MediaEngineTest, ASoundSourcePlaysEachTimeItIsShownAndHeadlessIsSilent) {
 
 TEST(ShapeRenderer, SceneFilesNameShapesAndColours) {
   auto ok = vk::parseSceneText(R"({"name": "S", "objects": [{"name": "A", "components": [
-      {"type": "ShapeRenderer", "shape": "Capsule", "color": [1, 0, 0], "alpha": 0.5}]}]})", "s.json");
+      {"type": "ShapeRenderer", "shape": "Capsule", "color": [1, 0, 0], "alpha": 0.5}]}]})",
+                               "s.json");
   EXPECT_TRUE(std::holds_alternative<vk::SceneFile>(ok));
   auto bad = vk::parseSceneText(R"({"name": "S", "objects": [{"name": "A", "components": [
-      {"type": "ShapeRenderer", "shape": "Cone"}]}]})", "s.json");
+      {"type": "ShapeRenderer", "shape": "Cone"}]}]})",
+                                "s.json");
   ASSERT_TRUE(std::holds_alternative<std::string>(bad));
-  EXPECT_NE(std::get<std::string>(bad).find("field shape: expected one of: Box, Sphere, Capsule, Plane"), std::string::npos) << std::get<std::string>(bad);
+  EXPECT_NE(std::get<std::string>(bad).find("field shape: expected one of: Box, Sphere, Capsule, Plane"),
+            std::string::npos)
+      << std::get<std::string>(bad);
 }
 
 }  // namespace

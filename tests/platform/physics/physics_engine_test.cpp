@@ -117,10 +117,18 @@ TEST_F(PhysicsEngineTest, DisablingDeactivatingOrDestroyingInsideEndsWithoutExit
     frames(2);
     ASSERT_EQ(take().size(), 2u) << way;
     switch (way) {
-      case DisableCollider: m->findComponent<vk::SphereCollider>()->setEnabled(false); break;
-      case DeactivateObject: m->setActive(false); break;
-      case DestroyObject: vk::destroy(m); break;
-      case DisableVolume: trigger.setEnabled(false); break;
+      case DisableCollider:
+        m->findComponent<vk::SphereCollider>()->setEnabled(false);
+        break;
+      case DeactivateObject:
+        m->setActive(false);
+        break;
+      case DestroyObject:
+        vk::destroy(m);
+        break;
+      case DisableVolume:
+        trigger.setEnabled(false);
+        break;
     }
     frames(5);
     EXPECT_TRUE(take().empty()) << way;
@@ -244,8 +252,8 @@ TEST_F(PhysicsEngineTest, SceneFilesRefuseBadColliderSizesWithTheLoadersMessage)
       {R"({"type": "Rigidbody", "bodyType": "floating"})", "kinematic"},
   };
   for (const Case& c : cases) {
-    std::string text = std::string(R"({"name": "Bad", "objects": [{"name": "Crate", "components": [)") +
-                       c.component + "]}]}";
+    std::string text =
+        std::string(R"({"name": "Bad", "objects": [{"name": "Crate", "components": [)") + c.component + "]}]}";
     auto result = vk::parseSceneText(text, "Bad.json");
     ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.component;
     const std::string& error = std::get<std::string>(result);

@@ -166,8 +166,13 @@ TEST_F(PhysicsTest, BadRaysHitNothing) {
   struct Case {
     Vec3 origin, dir;
     float length;
-  } bad[] = {{{}, {}, 10}, {{}, {nan, 0, 1}, 10}, {{}, {0, 0, inf}, 10}, {{}, Vec3::forward(), -1},
-             {{}, Vec3::forward(), nan}, {{}, Vec3::forward(), 0}, {{nan, 0, 0}, Vec3::forward(), 10}};
+  } bad[] = {{{}, {}, 10},
+             {{}, {nan, 0, 1}, 10},
+             {{}, {0, 0, inf}, 10},
+             {{}, Vec3::forward(), -1},
+             {{}, Vec3::forward(), nan},
+             {{}, Vec3::forward(), 0},
+             {{nan, 0, 0}, Vec3::forward(), 10}};
   for (const Case& c : bad) EXPECT_FALSE(world.raycast(c.origin, c.dir, c.length, ~0u));
   EXPECT_TRUE(world.raycast({}, Vec3::forward(), inf, ~0u)) << "an endless ray is cut, not refused";
 }
@@ -307,11 +312,21 @@ TEST_F(PhysicsTest, LeavingTheWorldWhileInsideEndsContactsSilently) {
     w.step(0.02f);
     ASSERT_EQ(w.events().size(), 1u) << way;
     switch (way) {
-      case FreeMover: w.freeCollider(thing); break;
-      case DisableMover: w.setColliderEnabled(thing, false); break;
-      case FreeVolume: w.freeCollider(volume); break;
-      case DisableVolume: w.setColliderEnabled(volume, false); break;
-      case FreeBody: w.freeBody(body); break;  // both sides are static now
+      case FreeMover:
+        w.freeCollider(thing);
+        break;
+      case DisableMover:
+        w.setColliderEnabled(thing, false);
+        break;
+      case FreeVolume:
+        w.freeCollider(volume);
+        break;
+      case DisableVolume:
+        w.setColliderEnabled(volume, false);
+        break;
+      case FreeBody:
+        w.freeBody(body);
+        break;  // both sides are static now
     }
     EXPECT_EQ(w.trackedPairCount(), 0u) << way;
     for (int i = 0; i < 5; ++i) {

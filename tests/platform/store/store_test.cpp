@@ -510,8 +510,10 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
     ASSERT_EQ(acks.find('E'), std::string::npos)
         << "round " << round << ": the child's start-up failed: " << acks.substr(acks.find('E'));
 
-    if (acks.empty()) windowUs = std::min(windowUs * 5 / 4, 500000);
-    else if (acks.size() > 20) windowUs = std::max(windowUs * 9 / 10, 12000);
+    if (acks.empty())
+      windowUs = std::min(windowUs * 5 / 4, 500000);
+    else if (acks.size() > 20)
+      windowUs = std::max(windowUs * 9 / 10, 12000);
     for (size_t i = 0; i < acks.size(); ++i, ++n) {
       auto [key, value] = nextWrite(model, n);
       model[key] = value;
@@ -549,11 +551,12 @@ TEST(PrefStoreGame, ProgressOutlivesTheRunAndADamagedFile) {
   vktest::RunResult again = runGame(dir.path, "frames 1\nexpect pref coin_collect 700\n");
   ASSERT_EQ(again.status, 0) << again.err << again.trace;
   notADatabase(dir.path / "data" / "prefs.db");
-  vktest::RunResult damaged = runGame(dir.path,
-                                      "frames 1\n"
-                                      "expect trace \"error prefs store: .*prefs.db is damaged .file is not a database.;"
-                                      " moved it to .*prefs.db.damaged-.*; restored the last good backup .*\"\n"
-                                      "expect pref coin_collect 700\nexpect pref LevelPlayed 3\n");
+  vktest::RunResult damaged =
+      runGame(dir.path,
+              "frames 1\n"
+              "expect trace \"error prefs store: .*prefs.db is damaged .file is not a database.;"
+              " moved it to .*prefs.db.damaged-.*; restored the last good backup .*\"\n"
+              "expect pref coin_collect 700\nexpect pref LevelPlayed 3\n");
   EXPECT_EQ(damaged.status, 0) << damaged.err << damaged.trace;
 }
 

@@ -34,7 +34,8 @@ struct TacticalTest : vktest::SceneTest {
   void load(bool playerAhead) {
     std::string text = R"({"name": "Tactical", "objects": [
       {"name": "Counter", "components": [{"type": "DeathCounter"}]},
-      {"name": "Player", "position": [0, 0, )" + std::string(playerAhead ? "12" : "-12") + R"(], "components": [
+      {"name": "Player", "position": [0, 0, )" +
+                       std::string(playerAhead ? "12" : "-12") + R"(], "components": [
           {"type": "FpsPlayer", "hitPoints": 1e9, "maxHitPoints": 1e9}]},
       {"name": "Here", "position": [4, 0, 0], "rotation": [0, 90, 0]},
       {"name": "There", "position": [-4, 0, 3]},

@@ -1,6 +1,8 @@
 // The autoplay ledger reads a session's trace and must catch a game that breaks its promises:
 // each case is a short trace (what the game wrote) and what the player did, and either the
 // violation the ledger must report or none.
+#include "tools/autoplay/ledger.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,7 +12,6 @@
 
 #include "app/game_names.h"
 #include "tools/autoplay/autoplay.h"
-#include "tools/autoplay/ledger.h"
 
 namespace {
 
@@ -65,8 +66,10 @@ std::string run(const Case& c) {
 TEST_P(LedgerCase, ReportsWhatBroke) {
   const Case& c = GetParam();
   std::string v = run(c);
-  if (!c.violation) EXPECT_EQ(v, "") << c.name;
-  else EXPECT_NE(v.find(c.violation), std::string::npos) << c.name << ": got \"" << v << "\"";
+  if (!c.violation)
+    EXPECT_EQ(v, "") << c.name;
+  else
+    EXPECT_NE(v.find(c.violation), std::string::npos) << c.name << ": got \"" << v << "\"";
 }
 
 const std::string kMax = std::to_string(INT32_MAX);
@@ -75,10 +78,12 @@ const std::string kNearMax = std::to_string(INT32_MAX - 100);
 const Case kCases[] = {
     // Progress.
     {"next raises progress by one",
-     {"1.000 scene.start GamePlay", "@next", "2.000 pref LevelPlayed 1", "@step"}, nullptr},
+     {"1.000 scene.start GamePlay", "@next", "2.000 pref LevelPlayed 1", "@step"},
+     nullptr},
     {"progress jumps by two", {"1.000 scene.start GamePlay", "@next", "2.000 pref LevelPlayed 2"}, "from 0 to 2"},
     {"progress written with no next and no skip",
-     {"1.000 scene.start GamePlay", "2.000 pref LevelPlayed 1", "@step"}, "written 1 times for 0 taps"},
+     {"1.000 scene.start GamePlay", "2.000 pref LevelPlayed 1", "@step"},
+     "written 1 times for 0 taps"},
     {"a next tap that raises nothing", {"1.000 scene.start GamePlay", "@next", "@step"}, "written 0 times for 1 taps"},
     {"a paid skip raises progress with its event",
      {"1.000 scene.start GamePlay", "@ask 4", "10.000 ads.event rewarded earn", "10.200 timescale 1",
@@ -99,13 +104,15 @@ const Case kCases[] = {
       "9.217 pref coin_collect 2000", "9.217 analytics 2xreward0"},
      "or that advert paid twice"},
     {"a reward nobody asked for",
-     {"1.000 scene.start MainMenu", "5.000 ads.event rewarded earn", "5.200 pref coin_collect 500"}, "asked for 0"},
+     {"1.000 scene.start MainMenu", "5.000 ads.event rewarded earn", "5.200 pref coin_collect 500"},
+     "asked for 0"},
     {"the two-guns reward is one reward, not two unlocks",
      {"1.000 scene.start MainMenu", "@ask 1", "5.000 ads.event rewarded-interstitial earn", "5.200 pref Player2 1",
       "5.200 pref Player3 1", "@step"},
      nullptr},
     {"a gun unlocked by nobody's advert",
-     {"1.000 scene.start MainMenu", "5.200 pref Player4 1", "@step"}, "shown gun reward was paid 1 times"},
+     {"1.000 scene.start MainMenu", "5.200 pref Player4 1", "@step"},
+     "shown gun reward was paid 1 times"},
     {"the all-guns count past 2",
      {"1.000 scene.start MainMenu", "@ask 2", "@ask 2", "@ask 2", "2.000 ads.event rewarded earn",
       "2.200 pref GunAdCount 1", "4.000 ads.event rewarded earn", "4.200 pref GunAdCount 2", "4.200 pref Player1 1",
@@ -113,7 +120,8 @@ const Case kCases[] = {
      "GunAdCount is 3"},
     // Ownership and coins.
     {"the menu start's first gun is no reward",
-     {"1.000 scene.start MainMenu", "1.000 pref Sound 1", "1.000 timescale 1", "1.000 pref Player1 1", "@step"}, nullptr},
+     {"1.000 scene.start MainMenu", "1.000 pref Sound 1", "1.000 timescale 1", "1.000 pref Player1 1", "@step"},
+     nullptr},
     {"coins rising in the menu by anything but free coins",
      {"1.000 scene.start GamePlay", "2.000 pref coin_collect 500", "2.000 analytics LevelComplete0",
       "3.000 scene.start MainMenu", "@store coin_collect 2000", "4.000 pref coin_collect 2000", "@step"},
@@ -131,7 +139,8 @@ const Case kCases[] = {
       "2.000 analytics LevelComplete0"},
      "wrapped"},
     {"a coin change that is neither completion nor doubling",
-     {"1.000 scene.start GamePlay", "2.000 pref coin_collect 500", "@step"}, "neither a completion nor a doubling"},
+     {"1.000 scene.start GamePlay", "2.000 pref coin_collect 500", "@step"},
+     "neither a completion nor a doubling"},
     {"an error line", {"1.000 scene.start MainMenu", "2.000 error GuiManager.play: boom"}, "boom"},
 };
 

@@ -124,11 +124,11 @@ TEST(AutoplayCommand, BadOptionsAreUsageErrors) {
 TEST(AutoplayCommand, ABrokenInvariantStopsTheRunWithStepSeedAndTail) {
   vktest::TempDir data;
   ASSERT_EQ(vktest::runScript("pref GunAdCount 3\n", {}, data.path).status, 0);
-  RunResult r = vktest::runBinary({"autoplay", "--levels", "1", "--seed", "5", "--no-progress", "--data-dir",
-                                   data.path.string()});
+  RunResult r = vktest::runBinary(
+      {"autoplay", "--levels", "1", "--seed", "5", "--no-progress", "--data-dir", data.path.string()});
   EXPECT_EQ(r.status, 1) << r.err;
-  for (const char* part : {"the stored GunAdCount exceeds 2", "at step 1,", "seed 5, ads auto", "trace tail:",
-                           "0.000 run seed=5"})
+  for (const char* part :
+       {"the stored GunAdCount exceeds 2", "at step 1,", "seed 5, ads auto", "trace tail:", "0.000 run seed=5"})
     EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
 }
 
