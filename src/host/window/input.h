@@ -16,13 +16,15 @@
 
 namespace vk {
 
-#define VK_KEYS(X)                                                                                                   \
-  X(A)                                                                                                               \
-  X(B) X(C) X(D) X(E) X(F) X(G) X(H) X(I) X(J) X(K) X(L) X(M) X(N) X(O) X(P) X(Q) X(R) X(S) X(T) X(U) X(V) X(W) X(X) \
-      X(Y) X(Z) X(Num0) X(Num1) X(Num2) X(Num3) X(Num4) X(Num5) X(Num6) X(Num7) X(Num8) X(Num9) X(Space) X(Escape)   \
-          X(Enter) X(Tab) X(Backspace) X(LeftShift) X(RightShift) X(LeftCtrl) X(RightCtrl) X(LeftAlt) X(RightAlt)    \
-              X(Up) X(Down) X(Left) X(Right) X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8) X(F9) X(F10) X(F11)     \
-                  X(F12)
+// The formatter does not settle on one layout for this list, so it is laid out by hand.
+// clang-format off
+#define VK_KEYS(X) \
+  X(A) X(B) X(C) X(D) X(E) X(F) X(G) X(H) X(I) X(J) X(K) X(L) X(M) X(N) X(O) X(P) X(Q) X(R) X(S) \
+  X(T) X(U) X(V) X(W) X(X) X(Y) X(Z) X(Num0) X(Num1) X(Num2) X(Num3) X(Num4) X(Num5) X(Num6) \
+  X(Num7) X(Num8) X(Num9) X(Space) X(Escape) X(Enter) X(Tab) X(Backspace) X(LeftShift) \
+  X(RightShift) X(LeftCtrl) X(RightCtrl) X(LeftAlt) X(RightAlt) X(Up) X(Down) X(Left) X(Right) \
+  X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8) X(F9) X(F10) X(F11) X(F12)
+// clang-format on
 
 enum class Key : uint8_t {
 #define VK_KEY_ENUM(k) k,
