@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <memory>
 #include <string>
@@ -144,7 +145,11 @@ const Case kCases[] = {
     {"an error line", {"1.000 scene.start MainMenu", "2.000 error GuiManager.play: boom"}, "boom"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Autoplay, LedgerCase, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Autoplay, LedgerCase, ::testing::ValuesIn(kCases), [](const auto& p) {
+  std::string id;  // the case's words as a test name: letters, digits, _
+  for (char ch : std::string(p.param.name)) id += std::isalnum(uint8_t(ch)) ? ch : '_';
+  return id;
+});
 
 // A purchase and the start value of an existing store: the ledger starts from what is stored.
 TEST(AutoplayLedger, PurchaseFromAStoredBalance) {
