@@ -229,7 +229,7 @@ ClassInfo& addClass(std::string name, std::type_index type, std::unique_ptr<Pool
 const ClassInfo* classForType(std::type_index type);
 
 template <class T>
-void field_enabled(ClassBuilder<T>& b) {
+void fieldEnabled(ClassBuilder<T>& b) {
   FieldInfo fi;
   fi.name = "enabled";
   fi.load = [](Component* c, const Value& v, LoadContext& ctx) {
@@ -275,7 +275,7 @@ bool registerComponent(const char* name) {
   info.runsLateUpdate = requires(T & t) { t.onLateUpdate(); };
   if constexpr (requires { T::updateOrder; }) info.updateOrder = T::updateOrder;
   ClassBuilder<T> b(info);
-  field_enabled(b);
+  fieldEnabled(b);
   if constexpr (requires { T::describe(b); }) T::describe(b);
   return true;
 }

@@ -64,10 +64,10 @@ class CheckContext final : public LoadContext {
   CheckContext(const std::string& label, const FileIndex& index) : label_(label), index_(index) {}
   bool building() const override { return false; }
   void error(std::string message) override {
-    if (!first_.empty()) return;
-    first_ = label_ + ": ";
-    if (!where.empty()) first_ += where + ": ";
-    first_ += message;
+    if (!firstError.empty()) return;
+    firstError = label_ + ": ";
+    if (!where.empty()) firstError += where + ": ";
+    firstError += message;
   }
   ObjectId object(std::string_view path) override {
     if (!index_.classes.count(std::string(path))) error("no object at path \"" + std::string(path) + "\"");
@@ -89,7 +89,7 @@ class CheckContext final : public LoadContext {
   const ClassInfo* classNamed(std::string_view name) const override { return findClass(name); }
 
   std::string where;
-  std::string first_;
+  std::string firstError;
 
  private:
   const std::string& label_;
@@ -134,7 +134,7 @@ void indexObjects(const Value& list, const std::string& prefix, FileIndex& index
 
 void checkObjects(const Value& list, const std::string& prefix, CheckContext& ctx) {
   for (const Value& o : list.items) {
-    if (!ctx.first_.empty()) return;
+    if (!ctx.firstError.empty()) return;
     std::string path = prefix.empty() ? o.member("name")->string : prefix + "/" + o.member("name")->string;
     ctx.where = "object " + path;
     for (const Value& v : o.members) {
@@ -199,8 +199,8 @@ std::variant<SceneFile, std::string> parseSceneText(std::string_view text, const
     if (m.key != "name" && m.key != "objects") return label + ": unknown key \"" + m.key + "\"";
   scene.name = name->string;
   indexObjects(*objects, "", index, ctx);
-  if (ctx.first_.empty()) checkObjects(*objects, "", ctx);
-  if (!ctx.first_.empty()) return ctx.first_;
+  if (ctx.firstError.empty()) checkObjects(*objects, "", ctx);
+  if (!ctx.firstError.empty()) return ctx.firstError;
   return scene;
 }
 

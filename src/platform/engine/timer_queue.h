@@ -108,9 +108,9 @@ class TimerQueue {
       std::erase_if(v, [&](const Entry& e) { return bool(pred(std::as_const(e.payload))); });
     };
     keep(ready_);
-    std::make_heap(ready_.begin(), ready_.end(), later);
+    std::make_heap(ready_.begin(), ready_.end(), kLater);
     keep(far_);
-    std::make_heap(far_.begin(), far_.end(), later);
+    std::make_heap(far_.begin(), far_.end(), kLater);
     keep(staged_);
     wheelCount_ = 0;
     for (auto& slot : wheel_) {
@@ -171,7 +171,7 @@ class TimerQueue {
       return ((Rank(a.key) << 64) | a.seq) > ((Rank(b.key) << 64) | b.seq);
     }
   };
-  static constexpr Later later{};
+  static constexpr Later kLater{};
 
   // Maps doubles onto unsigned integers in the same order (-0 and +0 made one).
   static uint64_t keyOf(double t) {
@@ -190,18 +190,18 @@ class TimerQueue {
   void insert(const Entry& e, int64_t b) {
     if (b <= cur_) {
       ready_.push_back(e);
-      std::push_heap(ready_.begin(), ready_.end(), later);
+      std::push_heap(ready_.begin(), ready_.end(), kLater);
     } else if (b - cur_ < int64_t(kWheel)) {
       wheel_[size_t(b) & kMask].push_back(e);
       ++wheelCount_;
     } else {
       far_.push_back(e);
-      std::push_heap(far_.begin(), far_.end(), later);
+      std::push_heap(far_.begin(), far_.end(), kLater);
     }
   }
 
   uint64_t popReady() {
-    std::pop_heap(ready_.begin(), ready_.end(), later);
+    std::pop_heap(ready_.begin(), ready_.end(), kLater);
     uint64_t payload = ready_.back().payload;
     ready_.pop_back();
     return payload;
@@ -229,7 +229,7 @@ class TimerQueue {
         cur_ = b;
         ready_.swap(slot);  // ready_ was empty: the slot keeps its buffer for reuse
         wheelCount_ -= ready_.size();
-        std::make_heap(ready_.begin(), ready_.end(), later);
+        std::make_heap(ready_.begin(), ready_.end(), kLater);
         bringFar();
         return true;
       }
@@ -245,7 +245,7 @@ class TimerQueue {
     while (!far_.empty()) {
       int64_t b = bucketOfKey(far_.front().key);
       if (b - cur_ >= int64_t(kWheel)) break;
-      std::pop_heap(far_.begin(), far_.end(), later);
+      std::pop_heap(far_.begin(), far_.end(), kLater);
       Entry e = far_.back();
       far_.pop_back();
       insert(e, b);
