@@ -14,11 +14,6 @@ namespace {
 constexpr double kKickSeconds = 0.25;  // a shot's kick settles in this long
 }  // namespace
 
-void Weapon::onCreate() {
-  restPosition_ = transform().localPosition;
-  restRotation_ = transform().localRotation;
-}
-
 void Weapon::onStart() {
   if (ammo < 0 || ammo > magazine) ammo = magazine;
 }
@@ -37,15 +32,21 @@ float Weapon::reloadProgress() const {
   return std::clamp(float(1 - (reloadEnds_ - gameTime()) / reloadTime), 0.0f, 1.0f);
 }
 
-// The gun in view about its rest placement: the kick of the latest shot, the dip of a reload.
+// The gun in view: the kick of the latest shot and the dip of a reload, as an offset on top of
+// wherever the scene (or a script) put the slot; last frame's offset comes off first.
 void Weapon::pose() {
   double age = sinceShot();
   float kick = age >= 0 && age < kKickSeconds ? float(std::pow(1 - age / kKickSeconds, 2)) * recoil : 0;
   float r = reloadProgress();
   float dip = r >= 0 ? std::sin(r * kPi) : 0;
+  Vec3 offset{0, 0.012f * kick - 0.14f * dip, -0.07f * kick};
+  Quat turn = fromEuler({-7 * kick + 35 * dip, 0, -20 * dip});
+  if (offset == poseOffset_ && turn == poseTurn_) return;
   Transform& t = transform();
-  t.localPosition = restPosition_ + Vec3{0, 0.012f * kick - 0.14f * dip, -0.07f * kick};
-  t.localRotation = restRotation_ * fromEuler({-7 * kick + 35 * dip, 0, -20 * dip});
+  t.localPosition = t.localPosition - poseOffset_ + offset;
+  t.localRotation = normalize(t.localRotation * poseTurn_.conjugate() * turn);
+  poseOffset_ = offset;
+  poseTurn_ = turn;
 }
 
 void Weapon::startReload() { reloadEnds_ = gameTime() + reloadTime; }

@@ -5,8 +5,8 @@
 // a reload of `reloadTime` seconds, after which the magazine is full again.
 //
 // What the player sees of it: each shot kicks the slot's object back and up (`recoil` scales the
-// kick; it settles within a quarter of a second) and a reload dips and tilts it, both about the
-// placement the scene gave it; the shot is told to the screen as a muzzle flash, a tracer to where
+// kick; it settles within a quarter of a second) and a reload dips and tilts it, both on top of
+// wherever the slot is placed; the shot is told to the screen as a muzzle flash, a tracer to where
 // the ray ended, an impact there and, on anything that takes damage, a hit marker (media/effects.h).
 //
 // `held` says whether the player owns the weapon; a weapon that is not held is never made current
@@ -33,7 +33,6 @@ class Weapon : public Component {
   TransformRef aim;  // where shots start; the main camera when not set
   float recoil = 1;  // how hard a shot kicks the gun in view (0: not at all)
 
-  void onCreate();
   void onStart();
   static constexpr int updateOrder = UpdateOrder::kPlayerWeapons;
   void onUpdate();
@@ -52,8 +51,8 @@ class Weapon : public Component {
   void emitShot(Vec3 from, Vec3 dir);
   double nextShot_ = 0;
   double lastShotAt_ = -1e9;
-  Vec3 restPosition_;
-  Quat restRotation_;
+  Vec3 poseOffset_;  // the kick and dip applied now
+  Quat poseTurn_;
   double reloadEnds_ = -1;
 };
 
