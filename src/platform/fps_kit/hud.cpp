@@ -33,6 +33,10 @@ void setText(const Ref<Text>& label, const std::string& s) {
 
 void Hud::onStart() {
   if (UiRect* bar = healthBar.get()) barWidth_ = bar->width;
+  for (auto& r : crosshair) {
+    Image* img = r ? r->gameObject().findComponent<Image>() : nullptr;
+    crosshairAlpha_.push_back(img ? img->alpha : 0);
+  }
   placeCrosshair();
 }
 
@@ -76,6 +80,10 @@ void Hud::onUpdate() {
   spread += (target - spread) * std::clamp(settle * unscaledDeltaTime(), 0.0f, 1.0f);
   spread = std::clamp(spread, 0.0f, maxSpread);
   placeCrosshair();
+  // A dead player aims at nothing: the crosshair goes with the gun.
+  for (size_t i = 0; i < crosshair.size() && i < crosshairAlpha_.size(); ++i)
+    if (Image* img = crosshair[i] ? crosshair[i]->gameObject().findComponent<Image>() : nullptr)
+      img->alpha = p && p->dead ? 0 : crosshairAlpha_[i];
 }
 
 void Hud::placeCrosshair() {

@@ -9,7 +9,8 @@
 //            through the registry, so the kit includes no game code); empty when it cannot be read
 //   level    "Level N", N the stored `levelKey` + 1
 //   crosshair four bars about `crosshairCenter` (top, bottom, left, right) that open while the
-//            player walks and with every shot, and close again when both stop
+//            player walks and with every shot, and close again when both stop; hidden while the
+//            player is dead
 //
 // The canvas hides with the touch controls when it lies below them (the scene puts it there).
 #pragma once
@@ -52,7 +53,8 @@ class Hud : public Component {
 
  private:
   void placeCrosshair();
-  float barWidth_ = -1;  // the health bar's full width, from the scene
+  float barWidth_ = -1;                // the health bar's full width, from the scene
+  std::vector<float> crosshairAlpha_;  // each bar's own, from the scene
   int shotsSeen_ = -1;
   ComponentId weaponSeen_;
 };
