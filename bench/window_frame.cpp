@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #if VARNOK_HAS_WINDOW
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,8 +21,15 @@
 #include "host/window/scene_view.h"
 #include "host/window/window.h"
 #include "platform/engine/engine_core.h"
+#include "platform/fps_kit/enemy.h"
+#include "platform/fps_kit/fps_player.h"
+#include "platform/fps_kit/player_input.h"
+#include "platform/fps_kit/weapon.h"
+#include "platform/media/effects.h"
 #include "platform/media/shape_renderer.h"
 #include "platform/services/services.h"
+#include "platform/tactical_ai/soldier.h"
+#include "platform/tactical_ai/soldier_gun.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -86,7 +95,46 @@ void showEnemies() {
     if (vk::GameObject* e = vk::objectAtPath("Enemies/Enemy " + std::to_string(i))) e->setActive(true);
 }
 
-void frames(benchmark::State& state, bool clutter, bool enemies = false) {
+template <class T, class F>
+void forEach(F f) {
+  vk::Engine& e = vk::Engine::current();
+  e.forEachObject([&](vk::GameObject& o) {
+    for (vk::ComponentId id : o.components())
+      if (auto* c = dynamic_cast<T*>(e.component(id))) f(*c);
+  });
+}
+
+// A fire fight with every combat effect on screen: the five enemies shown, all seeing the player
+// and firing at it three times a second, the player holding the trigger on the first enemy (muzzle
+// flash, tracers, impacts, hit markers), hurt and low on health, in slow motion. Nobody dies.
+void startFireFight() {
+  showEnemies();
+  forEach<vk::EnemyCharacter>([](vk::EnemyCharacter& e) {
+    e.hitPoints = 1e9f;
+    e.sightRange = 100;
+    e.fieldOfView = 360;
+    e.fireInterval = 0.3f;
+    e.accuracy = 0.5f;
+  });
+  forEach<vk::Soldier>([](vk::Soldier& s) {
+    s.hitPoints = 1e9f;
+    s.sightRange = 100;
+    s.alerted = true;
+  });
+  forEach<vk::SoldierGun>([](vk::SoldierGun& g) {
+    g.fireInterval = 0.3f;
+    g.accuracy = 0.5f;
+  });
+  forEach<vk::Weapon>([](vk::Weapon& w) { w.magazine = w.ammo = 1000000; });
+  if (vk::FpsPlayer* p = vk::FpsPlayer::instance.get()) {
+    p->maxHitPoints = 1e9f;
+    p->hitPoints = 1e8f;
+    p->transform().setEulerAngles({0, -15.3f, 0});  // onto the first enemy's head
+  }
+  vk::setTimeScale(0.6f);
+}
+
+void frames(benchmark::State& state, bool clutter, bool enemies = false, bool fight = false) {
   Gpu& g = gpu();
   if (!g.renderer) {
     state.SkipWithError(g.error.c_str());
@@ -104,9 +152,13 @@ void frames(benchmark::State& state, bool clutter, bool enemies = false) {
   }
   if (clutter) addClutter();
   if (enemies) showEnemies();
+  if (fight) startFireFight();
   for (int i = 0; i < 10; ++i) engine.runFrame();
+  double effects = 0;
   for (auto _ : state) {
+    if (fight) vk::playerInput().fire = true;
     engine.runFrame();
+    if (const vk::EffectLog* log = vk::effectLog()) effects += double(log->events().size());
     vk::drawScene(engine, *g.renderer, 1280, 720, {});
     g.renderer->finish();
   }
@@ -115,11 +167,13 @@ void frames(benchmark::State& state, bool clutter, bool enemies = false) {
   state.counters["shapes"] = s.shapes;
   state.counters["model_parts"] = s.models;
   state.counters["peak_MB"] = peakResidentMb();
+  if (fight) state.counters["live_effects"] = effects / double(std::max<int64_t>(1, state.iterations()));
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void GameplayFrame1280x720(benchmark::State& state) { frames(state, false); }
 void GameplayFiveSoldiers1280x720(benchmark::State& state) { frames(state, false, true); }
+void GameplayFireFight1280x720(benchmark::State& state) { frames(state, false, true, true); }
 
 // The gameplay scene's start in a window: building the scene, then its first frame, which reads
 // every model the scene names (the renderer is new each time, so nothing is cached yet).
@@ -155,6 +209,7 @@ void GameplaySceneLoad(benchmark::State& state) {
 void BusyFrame1280x720(benchmark::State& state) { frames(state, true); }
 BENCHMARK(GameplayFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GameplayFiveSoldiers1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GameplayFireFight1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GameplaySceneLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BusyFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -28,7 +28,10 @@ const char* decide(const Reading& now, GameObject& body, CharacterMemory& m, dou
     m.position = pos;
     m.time = t;
   }
-  if (now.hitPoints < m.hitPoints) m.hitUntil = t + kHitSeconds;
+  if (now.hitPoints < m.hitPoints) {
+    m.hitUntil = t + kHitSeconds;
+    m.hitAt = t;
+  }
   if (now.shots > m.shots) m.fireUntil = t + kFireSeconds;
   if (now.lastShotAt >= 0) m.fireUntil = std::max(m.fireUntil, now.lastShotAt + kFireSeconds);
   double dt = t - m.time;

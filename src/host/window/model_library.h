@@ -53,6 +53,7 @@ struct CharacterMemory {
   Vec3 position;
   double time = 0;
   double hitUntil = -1, fireUntil = -1, movingUntil = -1;
+  double hitAt = -1;  // game clock of the latest hit
 };
 
 class ModelLibrary {

@@ -6,7 +6,9 @@
 #include <unordered_map>
 
 #include "host/window/character_clips.h"
+#include "host/window/effects_view.h"
 #include "host/window/model_library.h"
+#include "platform/fps_kit/weapon.h"
 #include "platform/media/debug_draw.h"
 #include "platform/media/model_renderer.h"
 #include "platform/media/shape_renderer.h"
@@ -18,7 +20,8 @@ namespace vk {
 namespace {
 
 constexpr float kRefWidth = 1280, kRefHeight = 720;
-constexpr float kDuckHeight = 0.6f;  // share of its height a ducking character keeps
+constexpr float kDuckHeight = 0.6f;        // share of its height a ducking character keeps
+constexpr double kHitFlashSeconds = 0.12;  // a character flashes this long when it is hit
 
 Rgba rgba(Vec3 c, float a = 1) { return {c.x, c.y, c.z, a}; }
 
@@ -151,10 +154,28 @@ void colliderOutlines(Engine& engine, DebugDraw& d) {
 
 // A model drawn this frame, for the models hung on its joints.
 struct DrawnModel {
+  ObjectId object;
   Mat4 base;  // places the model's own frame in the world
   const std::vector<Mat4>* nodes = nullptr;
   const ModelData* data = nullptr;
 };
+
+// A gun model below a reloading Weapon: its "Magazine" node drops out, stays out of sight a
+// moment and seats again as the reload runs.
+void reloadMagazine(GameObject& obj, const ModelData& data, std::vector<Mat4>& nodes) {
+  Weapon* w = nullptr;
+  for (Transform* t = &obj.transform(); t && !w; t = t->parent()) w = t->gameObject().findComponent<Weapon>();
+  float progress = w ? w->reloadProgress() : -1;
+  if (progress < 0) return;
+  int mag = data.findNode("Magazine");
+  if (mag < 0 || size_t(mag) >= nodes.size()) return;
+  float out = progress < 0.35f   ? progress / 0.35f
+              : progress < 0.6f  ? 1
+              : progress < 0.95f ? 1 - (progress - 0.6f) / 0.35f
+                                 : 0;
+  out = out * out * (3 - 2 * out);
+  nodes[size_t(mag)] = trsMatrix({0, -0.22f * out, 0}, {}, Vec3::one()) * nodes[size_t(mag)];
+}
 
 // Draws one ModelRenderer: places it (on its own, or on a joint of the model above it), picks
 // its clip (its character's state, else its own clip), poses it on the game clock.
@@ -192,8 +213,15 @@ void drawModel(Engine& engine, Renderer& r, GameObject& obj, ModelRenderer& mr,
     in.player.play(clip, now);
   in.player.pose(model->data, now, in.pose, in.scratch);
   nodeMatrices(model->data, in.pose, in.nodes);
-  r.drawModel(model->handle, base, in.nodes, rgba(mr.tint), mr.castShadows);
-  drawn[obj.id().index] = {base, &in.nodes, &model->data};
+  reloadMagazine(obj, model->data, in.nodes);
+  Rgba tint = rgba(mr.tint);
+  if (double since = now - in.memory.hitAt; in.memory.hitAt >= 0 && since < kHitFlashSeconds) {
+    // Hit: the body flashes hot and settles back to its colours.
+    float k = 1 - float(since / kHitFlashSeconds);
+    tint = {tint.r * (1 + 1.6f * k), tint.g * (1 - 0.3f * k), tint.b * (1 - 0.35f * k), tint.a};
+  }
+  r.drawModel(model->handle, base, in.nodes, tint, mr.castShadows);
+  drawn[obj.id().index] = {obj.id(), base, &in.nodes, &model->data};
 }
 
 // A model stands for its object and everything below it: their colliders (hit boxes) are not
@@ -218,12 +246,16 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
   SceneView view;
   vk::Camera* cam = mainCamera();
   r.beginFrame(width, height, cam ? rgba(cam->background) : Rgba{0, 0, 0, 1});
+  ViewCamera viewCamera;
+  DeathView death;
   if (cam) {
     Transform& t = cam->transform();
     view.cameraObject = cam->gameObject().id();
     float fov = options.fieldOfView > 0 ? options.fieldOfView : cam->fieldOfView;
-    r.setCamera({t.position(), t.rotation(), fov, std::max(0.01f, cam->nearClip),
-                 std::max(cam->nearClip + 0.1f, cam->farClip)});
+    death = deathView(engine, t);
+    viewCamera = {death.position, death.rotation, fov, std::max(0.01f, cam->nearClip),
+                  std::max(cam->nearClip + 0.1f, cam->farClip)};
+    r.setCamera(viewCamera);
   }
 
   // The camera's own object and its parents (the player's body) are not drawn from colliders:
@@ -257,9 +289,16 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
   std::unordered_map<uint32_t, DrawnModel> drawnModels;
 
   std::vector<std::pair<Canvas*, GameObject*>> canvases;
+  // A dead player has dropped the gun in view: what hangs below the camera is not drawn.
+  auto dropped = [&](GameObject& obj) {
+    if (!death.hideViewModel) return false;
+    for (Transform* t = obj.transform().parent(); t; t = t->parent())
+      if (t == &cam->transform()) return true;
+    return false;
+  };
   engine.forEachObject([&](GameObject& obj) {
     if (!obj.activeInHierarchy()) return;
-    if (cam) {
+    if (cam && !dropped(obj)) {
       Transform& t = obj.transform();
       const Mat4* pose = poseOf(obj);
       if (auto* s = liveOn<ShapeRenderer>(engine, obj)) {
@@ -272,6 +311,23 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
     }
     if (auto* c = liveOn<Canvas>(engine, obj)) canvases.push_back({c, &obj});
   });
+
+  if (cam) {
+    // Effects start at the muzzle of the gun model drawn for their source, when there is one.
+    auto muzzleOf = [&](ObjectId source) -> std::optional<Vec3> {
+      for (auto& [index, m] : drawnModels) {
+        GameObject* o = engine.object(m.object);
+        if (!o || o->id().index != index) continue;
+        bool under = false;
+        for (Transform* t = &o->transform(); t && !under; t = t->parent()) under = t->gameObject().id() == source;
+        if (!under) continue;
+        int muzzle = m.data->findNode("Muzzle");
+        if (muzzle >= 0) return transformPoint(m.base * (*m.nodes)[size_t(muzzle)], {});
+      }
+      return std::nullopt;
+    };
+    drawEffects(engine, r, viewCamera, width, height, muzzleOf);
+  }
 
   if (cam && options.debugDraw) {
     DebugDraw gizmos;

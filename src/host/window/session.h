@@ -66,6 +66,7 @@ struct WindowSession {
   // session_input.cpp
   void handOff();  // start of each engine frame: what the player did since the last
   void feedTouchPads();
+  bool fireButtonHeld() const;
   int touchPadAt(float x, float y);       // 1 move pad, 2 look pad, 0 none
   void handleKeys(const InputState& in);  // the window's own keys and the game keys
   void handleInput();                     // window events between frames

@@ -66,6 +66,18 @@ std::array<std::optional<Rect>, 2> touchPadRects(const TouchControls& tc, int wi
   return out;
 }
 
+// A finger (or the mouse) held on the touch controls' fire button fires at the gun's rate, as
+// the fire key does; the tap itself still sends one shot request when it lets go.
+bool WindowSession::fireButtonHeld() const {
+  Engine& e = *engine;
+  TouchControls* tc = liveTouchControls();
+  GameObject* fire = tc ? tc->fireButton.get() : nullptr;
+  if (!fire || !fire->activeInHierarchy()) return false;
+  for (auto& [pointer, button] : pointerButtons)
+    if (auto* b = dynamic_cast<Button*>(e.component(button)); b && &b->gameObject() == fire) return true;
+  return false;
+}
+
 void WindowSession::handOff() {
   Engine& e = *engine;
   for (ComponentId id : clicks)
@@ -99,7 +111,7 @@ void WindowSession::handOff() {
     p.lookY = -dy * perPixel - input.axis(PadAxis::RightY) * (settings.invertY ? -1.0f : 1.0f);
     p.fire = input.down(settings.key(Action::Fire)) ||
              (window->relativeMouse() && input.pointer(0) && input.pointer(0)->down) ||
-             input.axis(PadAxis::RightTrigger) > 0.5f;
+             input.axis(PadAxis::RightTrigger) > 0.5f || fireButtonHeld();
     if (input.pressed(settings.key(Action::Jump)) || input.padPressed(PadButton::A)) p.jumpPressed = true;
     input.mouseDx = input.mouseDy = 0;  // spent: later steps of the same batch do not turn again
   } else {

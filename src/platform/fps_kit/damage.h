@@ -17,6 +17,9 @@ class DamageReceiver : public Component {
   virtual bool applyDamage(float amount) = 0;
   // The same for scene-wired events and `call`, which take no result.
   void takeDamage(float amount) { applyDamage(amount); }
+  // How much a hit here counts for: above 1 on a weak spot (a head), which the player's hit
+  // marker tells apart.
+  virtual float damageMultiplier() const { return 1; }
 };
 
 // Deals damage to whatever a shot hit: the first damage receiver on the hit object.

@@ -31,7 +31,9 @@ void EnemyCharacter::onUpdate() {
   if (std::abs(off) > 10 || gameTime() < nextShot_) return;
   nextShot_ = gameTime() + fireInterval;
   ++shotsFired;
-  if (randomRange(0.0f, 1.0f) < accuracy) p.applyDamage(shotDamage);
+  bool hit = randomRange(0.0f, 1.0f) < accuracy;
+  showEnemyShot(gameObject(), hit, shotsFired);
+  if (hit) p.applyDamage(shotDamage);
 }
 
 void EnemyCharacter::describe(ClassBuilder<EnemyCharacter>& c) {

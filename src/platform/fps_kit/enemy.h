@@ -38,6 +38,7 @@ class BodyPartDamage : public DamageReceiver {
 
   // Returns true when this damage killed the enemy; nothing when `enemy` is not set.
   bool applyDamage(float amount) override;
+  float damageMultiplier() const override { return multiplier; }
 
   static void describe(ClassBuilder<BodyPartDamage>& c);
 };

@@ -5,6 +5,7 @@
 #include "platform/engine/engine_core.h"
 #include "platform/fps_kit/fps_player.h"
 #include "platform/fps_kit/hit_ray.h"
+#include "platform/media/effects.h"
 
 namespace vk {
 
@@ -85,6 +86,27 @@ void Enemy::reportKill() {
   // The death goes on whatever the report does.
   std::string where = cls->name + "." + killReportMethod;
   Engine::current().runHandler(where.c_str(), [&] { cls->methods[size_t(m)].call(controller, CallArg{}); });
+}
+
+void showEnemyShot(const GameObject& shooter, bool hit, int shot) {
+  if (!effectLog()) return;
+  FpsPlayer* p = FpsPlayer::instance.get();
+  if (!p) return;
+  const Transform& t = shooter.transform();
+  Vec3 muzzle = t.position() + Vec3{0, 1.45f, 0} + t.forward() * 0.6f + t.right() * 0.2f;
+  Vec3 chest = p->transform().position() + Vec3{0, 1.3f, 0};
+  Vec3 to = chest;
+  if (!hit) {
+    // Close past the head, left or right and a little high, never the same twice in a row.
+    Vec3 across = normalize(cross(Vec3{0, 1, 0}, chest - muzzle));
+    float side = (shot % 2 ? 1.0f : -1.0f) * (0.45f + 0.15f * float(shot % 3));
+    to = chest + across * side + Vec3{0, 0.35f + 0.1f * float(shot % 4), 0};
+    to = muzzle + (to - muzzle) * 1.6f;  // and on beyond the player
+  }
+  Vec3 dir = normalize(to - muzzle);
+  emitEffect(Effect::muzzleFlash(muzzle, dir, shooter.id(), false));
+  emitEffect(Effect::tracer(muzzle, to, shooter.id(), false));
+  if (hit) emitEffect(Effect::playerHit(t.position()));
 }
 
 bool dealDamage(GameObject& hit, float amount) {

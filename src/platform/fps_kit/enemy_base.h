@@ -68,4 +68,10 @@ class Enemy : public DamageReceiver {
   double nextLook_ = 0;
 };
 
+// Tells the screen of an enemy's shot at the player (media/effects.h): a flash at the gun of
+// `shooter` (its model's muzzle when drawn), a tracer that ends in the player or, for a miss,
+// passes close by on a side that `shot` (the shooter's count of shots) picks, and, for a hit, the
+// direction it came from. Draws no random number, so the game runs the same whether anyone sees.
+void showEnemyShot(const GameObject& shooter, bool hit, int shot);
+
 }  // namespace vk

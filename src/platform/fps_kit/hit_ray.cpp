@@ -11,6 +11,7 @@ std::optional<HitRay> castHitRay(Vec3 origin, Vec3 dir, float range, uint32_t la
   r.hitObject = hit->transform.object();
   if (Collider* c = hit->collider.get()) r.colliderObject = c->object();
   r.point = hit->point;
+  r.normal = hit->normal;
   r.distance = hit->distance;
   return r;
 }

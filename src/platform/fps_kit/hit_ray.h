@@ -18,6 +18,7 @@ struct HitRay {
   ObjRef hitObject;       // the hit transform's object
   ObjRef colliderObject;  // the object of the collider that was hit
   Vec3 point;
+  Vec3 normal;  // of the surface hit, facing back along the ray
   float distance = 0;
 };
 

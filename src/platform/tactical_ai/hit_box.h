@@ -16,6 +16,7 @@ class HitBox : public DamageReceiver {
   float multiplier = 1;
 
   bool applyDamage(float amount) override;  // true when it killed the soldier
+  float damageMultiplier() const override { return multiplier; }
 
   static void describe(ClassBuilder<HitBox>& c);
 };

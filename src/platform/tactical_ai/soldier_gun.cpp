@@ -38,7 +38,9 @@ Routine SoldierGun::fireCycle() {
     if (s->engaging() && s->seesPlayer()) {
       ++shotsFired;
       lastShotAt = float(gameTime());
-      if (randomRange(0.0f, 1.0f) < accuracy)
+      bool hit = randomRange(0.0f, 1.0f) < accuracy;
+      showEnemyShot(s->gameObject(), hit, shotsFired);
+      if (hit)
         if (FpsPlayer* p = FpsPlayer::instance.get()) p->applyDamage(shotDamage);
     }
     firing = false;

@@ -1,0 +1,252 @@
+#include "host/window/effects_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/fps_kit/fps_player.h"
+#include "platform/fps_kit/hit_ray.h"
+#include "platform/media/effects.h"
+
+namespace vk {
+namespace {
+
+// Lifetimes, seconds of the game clock.
+constexpr double kFlashSeconds = 0.06;
+constexpr double kPuffSeconds = 0.45, kBodyPuffSeconds = 0.3, kMarkSeconds = 3.5;
+constexpr double kMarkerSeconds = 0.3;
+constexpr double kHurtSeconds = 0.9;
+constexpr double kFallSeconds = 0.9;
+constexpr float kPlayerTracerSpeed = 260, kFoeTracerSpeed = 150;  // metres a second
+constexpr float kStreak = 3;                                      // metres of a tracer's streak
+
+struct ViewState {
+  ComponentId player;
+  double diedAt = -1;
+};
+
+ViewState& viewState(Engine& e) {
+  if (ViewState* s = e.service<ViewState>()) return *s;
+  return e.installService(std::make_shared<ViewState>());
+}
+
+// World points to window pixels, with their depth before the camera.
+struct Projector {
+  ViewCamera cam;
+  float w, h, focal;
+  Projector(const ViewCamera& c, int width, int height)
+      : cam(c),
+        w(float(width)),
+        h(float(height)),
+        focal(float(height) / 2 / std::tan(std::clamp(c.fovY, 1.0f, 179.0f) * kDegToRad / 2)) {}
+  std::optional<Vec3> operator()(Vec3 p) const {
+    Vec3 d = cam.rotation.conjugate().rotate(p - cam.position);
+    if (d.z < cam.nearZ) return std::nullopt;
+    return Vec3{w / 2 + d.x / d.z * focal, h / 2 - d.y / d.z * focal, d.z};
+  }
+};
+
+Rgba withAlpha(Rgba c, float a) { return {c.r, c.g, c.b, c.a * a}; }
+
+// A glow at a world point: a soft halo and a hot core, in a layer at its own depth so that
+// nearer things hide it; `lead` points along the flame in the world.
+void glow(Renderer& r, const Projector& p, Vec3 at, Vec3 lead, float radius, float minPixels, float alpha,
+          float nearer) {
+  auto s = p(at);
+  if (!s) return;
+  float px = std::max(minPixels, radius * p.focal / s->z);
+  r.beginLayer(std::max(p.cam.nearZ + 0.001f, s->z - nearer));
+  r.fillCircle(s->x, s->y, px, {1, 0.6f, 0.15f, 0.2f * alpha});
+  if (auto tip = p(at + lead * radius * 2.4f)) {
+    // The flame: blobs thinning out along the barrel, so it reads as a burst from the muzzle.
+    float dx = tip->x - s->x, dy = tip->y - s->y;
+    for (int i = 1; i <= 4; ++i)
+      r.fillCircle(s->x + dx * float(i) / 4, s->y + dy * float(i) / 4, px * (0.55f - 0.1f * float(i)),
+                   {1, 0.8f, 0.35f, 0.85f * alpha});
+  }
+  r.fillCircle(s->x, s->y, px * 0.42f, {1, 0.97f, 0.82f, alpha});
+}
+
+void tracer(Renderer& r, const Effect& e, Vec3 from, double age) {
+  Vec3 path = e.to - from;
+  float len = length(path);
+  if (len < 1e-3f) return;
+  Vec3 u = path / len;
+  float head = float(age) * (e.player ? kPlayerTracerSpeed : kFoeTracerSpeed);
+  if (head - kStreak > len) return;
+  Vec3 a = from + u * std::max(0.0f, head - kStreak), b = from + u * std::min(len, head);
+  if (distance(a, b) < 1e-3f) return;
+  Vec3 side = normalize(cross(u, Vec3::up())) * 0.008f, up = Vec3::up() * 0.008f;
+  Rgba hot{1, 0.92f, 0.6f, 1};
+  r.drawLine(a, b, hot);
+  r.drawLine(a + side, b + side, hot);
+  r.drawLine(a + up, b + up, hot);
+}
+
+void impact(Renderer& r, const Effect& e, double age) {
+  Vec3 n = length(e.dir) > 0 ? normalize(e.dir) : Vec3::up();
+  if (e.body) {
+    if (age > kBodyPuffSeconds) return;
+    float t = float(age / kBodyPuffSeconds);
+    float size = 0.06f + 0.26f * std::sqrt(t);
+    r.drawShape(Shape::Sphere, trsMatrix(e.at + n * (0.08f * t), {}, {size, size, size}),
+                {0.62f, 0.04f, 0.04f, 0.8f * (1 - t)});
+    return;
+  }
+  if (age < kMarkSeconds) {
+    float fade = std::clamp(float((kMarkSeconds - age) / 0.8), 0.0f, 1.0f);
+    r.drawShape(Shape::Box, trsMatrix(e.at + n * 0.004f, lookRotation(n), {0.07f, 0.07f, 0.004f}),
+                {0.09f, 0.085f, 0.08f, 0.9f * fade});
+  }
+  if (age < kPuffSeconds) {
+    float t = float(age / kPuffSeconds);
+    float size = 0.05f + 0.4f * std::sqrt(t);
+    r.drawShape(Shape::Sphere, trsMatrix(e.at + n * (0.05f + 0.15f * t), {}, {size, size, size}),
+                {0.78f, 0.74f, 0.66f, 0.6f * (1 - t)});
+  }
+}
+
+// Soft bands along one edge of the screen: 0 top, 1 right, 2 bottom, 3 left.
+void edge(Renderer& r, float w, float h, int side, float depth, Rgba c) {
+  constexpr int kBands = 18;
+  for (int i = 0; i < kBands; ++i) {
+    float k = 1 - float(i) / kBands;
+    Rgba band = withAlpha(c, k * k * 0.35f);
+    float d = depth / kBands, at = float(i) * d;
+    switch (side) {
+      case 0:
+        r.fillRect({0, at, w, d}, band);
+        break;
+      case 1:
+        r.fillRect({w - at - d, 0, d, h}, band);
+        break;
+      case 2:
+        r.fillRect({0, h - at - d, w, d}, band);
+        break;
+      default:
+        r.fillRect({at, 0, d, h}, band);
+        break;
+    }
+  }
+}
+
+void rim(Renderer& r, float w, float h, float depth, Rgba c) {
+  for (int s = 0; s < 4; ++s) edge(r, w, h, s, depth, c);
+}
+
+void hitMarker(Renderer& r, float cx, float cy, float scale, const Effect& e, double age) {
+  float t = float(age / kMarkerSeconds);
+  bool big = e.strong || e.kill;
+  Rgba c = big ? Rgba{1, 0.22f, 0.15f, 1 - t * t} : Rgba{1, 1, 1, 1 - t * t};
+  float inner = (big ? 9 : 8) * scale, outer = (big ? 22 : 16) * scale, dot = (big ? 3.5f : 2.5f) * scale;
+  for (int arm = 0; arm < 4; ++arm) {
+    float sx = arm % 2 ? 1.0f : -1.0f, sy = arm / 2 ? 1.0f : -1.0f;
+    for (float d = inner; d <= outer; d += dot * 0.6f)
+      r.fillRect({cx + sx * d * 0.7071f - dot / 2, cy + sy * d * 0.7071f - dot / 2, dot, dot}, c);
+  }
+}
+
+}  // namespace
+
+DeathView deathView(Engine& engine, const Transform& camera) {
+  DeathView v{camera.position(), camera.rotation(), false};
+  FpsPlayer* p = FpsPlayer::instance.get();
+  if (!p || !isPartOf(&camera.gameObject(), p->gameObject())) return v;
+  ViewState& s = viewState(engine);
+  if (!p->dead) {
+    s.diedAt = -1;
+    return v;
+  }
+  double now = engine.gameTime();
+  if (s.diedAt < 0 || s.player != p->id()) {
+    s.diedAt = now;
+    s.player = p->id();
+  }
+  float t = std::clamp(float((now - s.diedAt) / kFallSeconds), 0.0f, 1.0f);
+  float fall = t * t;                            // the knees give, then the body drops
+  float roll = 1 - (1 - t) * (1 - t) * (1 - t);  // and rolls on to its side
+  float eye = camera.position().y - p->transform().position().y;
+  v.position = camera.position() - Vec3{0, std::max(0.0f, eye - 0.25f) * fall, 0};
+  v.rotation = camera.rotation() * fromEuler({-15 * roll, 0, 65 * roll});
+  v.hideViewModel = true;
+  return v;
+}
+
+void drawEffects(Engine& engine, Renderer& r, const ViewCamera& camera, int width, int height,
+                 const MuzzleLookup& muzzleOf) {
+  Projector project(camera, width, height);
+  double now = engine.gameTime();
+  const Effect* marker = nullptr;
+  std::vector<const Effect*> hurts;
+  if (EffectLog* log = engine.service<EffectLog>()) {
+    log->prune(now);
+    for (const Effect& e : log->events()) {
+      double age = now - e.time;
+      switch (e.kind) {
+        case EffectKind::MuzzleFlash:
+          if (age < kFlashSeconds) {
+            Vec3 at = muzzleOf(e.source).value_or(e.at);
+            float fade = 1 - float(age / kFlashSeconds);
+            if (e.player)
+              glow(r, project, at, e.dir, 0.045f, 8, fade, 0.15f);
+            else
+              glow(r, project, at, e.dir, 0.16f, 5, fade, 0.1f);
+          }
+          break;
+        case EffectKind::Tracer:
+          tracer(r, e, muzzleOf(e.source).value_or(e.at), age);
+          break;
+        case EffectKind::Impact:
+          impact(r, e, age);
+          if (!e.body && age < kFlashSeconds)
+            glow(r, project, e.at, e.dir, 0.05f, 3, 1 - float(age / kFlashSeconds), 0.05f);
+          break;
+        case EffectKind::HitMarker:
+          if (age < kMarkerSeconds) marker = &e;
+          break;
+        case EffectKind::PlayerHit:
+          if (age < kHurtSeconds) hurts.push_back(&e);
+          break;
+      }
+    }
+  }
+
+  r.beginLayer();
+  float w = float(width), h = float(height);
+  UiScale ui = UiScale::forWindow(width, height);
+  float depth = 150 * ui.scale;
+
+  // Slow motion: a cool tint at the edges for as long as it lasts.
+  float scale = engine.timeScale();
+  if (scale > 0 && scale < 1) {
+    r.fillRect({0, 0, w, h}, {0.35f, 0.5f, 0.75f, 0.07f});
+    rim(r, w, h, depth * 1.3f, {0.25f, 0.45f, 0.85f, 1});
+  }
+
+  FpsPlayer* p = FpsPlayer::instance.get();
+  bool alive = p && !p->dead && p->gameObject().activeInHierarchy();
+  // Low health: a red rim that beats with the heartbeat, deeper the lower the health.
+  if (alive && p->maxHitPoints > 0 && p->hitPoints < p->maxHitPoints * 0.3f) {
+    float low = 1 - std::clamp(p->hitPoints / (p->maxHitPoints * 0.3f), 0.0f, 1.0f);
+    float beat = 0.5f + 0.5f * std::sin(float(now) * 2 * kPi * 1.1f);
+    rim(r, w, h, depth * (0.8f + 0.4f * low), {0.75f, 0.02f, 0.02f, 0.55f + 0.3f * low + 0.25f * beat});
+  }
+
+  // Each hit on the player: a red edge on the side the shot came from.
+  if (p) {
+    Vec3 fwd = camera.rotation.rotate(Vec3::forward()), right = camera.rotation.rotate(Vec3::right());
+    for (const Effect* e : hurts) {
+      Vec3 d = e->at - camera.position;
+      float a = std::atan2(dot(d, right), dot(d, fwd));
+      float fade = 1 - float((now - e->time) / kHurtSeconds);
+      float weights[4] = {std::max(0.0f, std::cos(a)), std::max(0.0f, std::sin(a)), std::max(0.0f, -std::cos(a)),
+                          std::max(0.0f, -std::sin(a))};
+      for (int s = 0; s < 4; ++s)
+        if (weights[s] > 0.05f) edge(r, w, h, s, depth * 1.2f, {0.9f, 0.05f, 0.03f, 2.2f * fade * weights[s]});
+    }
+  }
+
+  if (marker && alive) hitMarker(r, w / 2, h / 2, ui.scale, *marker, now - marker->time);
+}
+
+}  // namespace vk
