@@ -124,8 +124,8 @@ const GunSpec* gunSpec(int index) {
 }
 
 std::string gunStatsText(const GunSpec& g) {
-  return "Damage " + formatFloat(g.damage) + "   Fire rate " + formatFloat(g.rateOfFire) + "/s   Range " +
-         formatFloat(g.range) + " m\nMagazine " + std::to_string(g.magazine) + "   Reload " +
+  return "Damage " + formatFloat(g.damage) + "   Fire rate " + formatFloat(g.rateOfFire) + "/s\nRange " +
+         formatFloat(g.range) + " m   Magazine " + std::to_string(g.magazine) + "\nReload " +
          formatFloat(g.reloadTime) + " s";
 }
 

@@ -44,8 +44,8 @@ const std::vector<GunSpec>* gunTable();
 // Gun `index` of the table; null when there is no table or no such gun.
 const GunSpec* gunSpec(int index);
 
-// The card's lines for a gun: "Damage 25   Fire rate 3/s   Range 40 m" and
-// "Magazine 12   Reload 1.2 s".
+// The card's three lines for a gun: "Damage 25   Fire rate 3/s", "Range 40 m   Magazine 12",
+// "Reload 1.2 s".
 std::string gunStatsText(const GunSpec& gun);
 
 // Makes the object menu gun `index`: at creation it gives the Weapon on its object the gun's

@@ -57,7 +57,7 @@ TEST(Guns, EveryMenuCardAgreesWithItsGun) {
     const std::string& stats = gc.statsLabel->text;
     for (std::string figure :
          {"Damage " + vk::formatFloat(g.damage) + " ", "Fire rate " + vk::formatFloat(g.rateOfFire) + "/s",
-          "Range " + vk::formatFloat(g.range) + " m", "Magazine " + std::to_string(g.magazine) + " ",
+          "Range " + vk::formatFloat(g.range) + " m", "Magazine " + std::to_string(g.magazine) + "\n",
           "Reload " + vk::formatFloat(g.reloadTime) + " s"})
       EXPECT_NE(stats.find(figure), std::string::npos) << figure << " in " << stats;
     EXPECT_EQ(menu.Text1->text, std::to_string(g.price));
