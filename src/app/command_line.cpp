@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
@@ -66,6 +67,18 @@ std::optional<std::string> check(const OptionSpec& o, const std::string& v, Opti
       if (v.empty() || *end || !(d > o.low) || !(d <= o.high))
         return name + " needs a number of seconds in (" + shortNumber(o.low) + ", " + shortNumber(o.high) + "]";
       out.number = d;
+      return std::nullopt;
+    }
+    case T::Size: {
+      long long w = std::strtoll(v.c_str(), &end, 10);
+      long long h =
+          *end == 'x' && std::isdigit(static_cast<unsigned char>(end[1])) ? std::strtoll(end + 1, &end, 10) : -1;
+      if (v.empty() || !std::isdigit(static_cast<unsigned char>(v[0])) || *end || double(w) < o.low ||
+          double(w) > o.high || double(h) < o.low || double(h) > o.high)
+        return name + " needs WIDTHxHEIGHT, each a whole number from " + shortNumber(o.low) + " to " +
+               shortNumber(o.high) + " (1280x720)";
+      out.width = int(w);
+      out.height = int(h);
       return std::nullopt;
     }
     case T::Choice: {
@@ -157,6 +170,14 @@ const std::vector<OptionSpec>& commandLineOptions() {
        kAll, false, [](CommandLine& c, const OptionValue& v) { c.driver.tracePath = c.autoplay.tracePath = v.text; }},
       {"--dt", "SECONDS", T::Seconds, 0, 1, "", "1/60", nullptr, "length of one headless frame in unscaled seconds",
        kAll, false, [](CommandLine& c, const OptionValue& v) { c.driver.engine.dt = c.autoplay.dt = v.number; }},
+      {"--size", "WxH", T::Size, 1, 16384, "", "1280x720", nullptr,
+       "the screen in pixels: the window's size, or the virtual screen of a headless run that touches and "
+       "`show rect` measure in",
+       kSessions, false,
+       [](CommandLine& c, const OptionValue& v) {
+         c.driver.screen = {v.width, v.height};
+         if (c.command == Subcommand::Play) c.windowArgs = {"--size", v.text};  // the window sizes itself
+       }},
       {"--levels", "N", T::Count, 1, 10000000, "", "10", nullptr, "levels played to their end", kAutoplay, false,
        [](CommandLine& c, const OptionValue& v) { c.autoplay.levels = int(v.whole); }},
       {"--network-flaps", "", T::Flag, 0, 0, "", "", nullptr, "the device loses its network now and then", kAutoplay,
@@ -284,7 +305,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
   }
   if (cl.driver.engine.dataDir.empty()) cl.driver.engine.dataDir = defaultDataDir();
   if (cl.command == Subcommand::Play) {
-    cl.windowArgs = used->app->remaining();
+    std::vector<std::string> rest = used->app->remaining();
+    cl.windowArgs.insert(cl.windowArgs.end(), rest.begin(), rest.end());
     if (used == &play) {
       std::vector<std::string> topRest = app.remaining();  // words before `play`
       cl.windowArgs.insert(cl.windowArgs.begin(), topRest.begin(), topRest.end());

@@ -26,17 +26,18 @@ enum class Subcommand : unsigned { Play = 1, Run = 2, Autoplay = 4 };
 
 struct CommandLine;
 struct OptionValue {
-  std::string text;    // as given
-  double number = 0;   // Count, Seconds
-  uint64_t whole = 0;  // Seed, Count
+  std::string text;           // as given
+  double number = 0;          // Count, Seconds
+  uint64_t whole = 0;         // Seed, Count
+  int width = 0, height = 0;  // Size: WxH, each in [low, high]
 };
 
 struct OptionSpec {
-  enum class Type { Text, Directory, Count, Seed, Seconds, Choice, Flag };
+  enum class Type { Text, Directory, Count, Seed, Seconds, Choice, Flag, Size };
   const char* name;   // "--dt"
   const char* value;  // what the help shows for the value ("SECONDS"); empty for a flag
   Type type;
-  double low, high;               // Count: [low, high]; Seconds: (low, high]
+  double low, high;               // Count, Size: [low, high]; Seconds: (low, high]
   const char* choices;            // Choice: "auto|manual|none"
   const char* byDefault;          // as the help says it
   const char* byDefaultAutoplay;  // autoplay's default when it differs (else null)

@@ -240,6 +240,8 @@ Driver::Driver(DriverOptions options) : opts_(std::move(options)) {
   engine_->traceLine("run", "seed=" + std::to_string(opts_.engine.seed) + " dt=" + formatFloat(opts_.engine.dt) +
                                 " network=" + (opts_.engine.network ? "on" : "off") + " ads=" + opts_.engine.adsMode);
   installServices(*engine_);
+  engine_->installService(std::make_shared<VirtualScreen>(opts_.screen));
+  engine_->installService(std::make_shared<TouchFinger>());
 }
 
 Driver::~Driver() = default;
@@ -491,7 +493,7 @@ std::vector<DriverCommandSpec> builtinCommands() {
 std::vector<DriverCommandSpec>& commandTable() {
   static std::vector<DriverCommandSpec> table = [] {
     std::vector<DriverCommandSpec> t = builtinCommands();
-    for (auto list : {loadCommands, kitCommands, physicsCommands, gizmoCommands, serviceCommands})
+    for (auto list : {loadCommands, kitCommands, physicsCommands, gizmoCommands, serviceCommands, uiCommands})
       for (DriverCommandSpec& c : list()) t.push_back(std::move(c));
     return t;
   }();

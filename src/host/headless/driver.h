@@ -35,8 +35,26 @@ class ExpectationFailed : public std::runtime_error {  // exit 1
   using std::runtime_error::runtime_error;
 };
 
+// The screen that touches and `show rect` measure in: the virtual one of a headless run
+// (--size, 1280 × 720 unless told), the window's own in a window run (the window keeps it
+// current). The reference screen of the UI fits into it scaled and centred (ScreenFit).
+struct VirtualScreen {
+  int width = 1280, height = 720;
+};
+
+// The driver's one finger, between `touch-down` and `touch-up`: where it is (screen pixels) and
+// what it went down on. Kept as an engine service so that whatever else reads fingers (the touch
+// pads) sees the same one.
+struct TouchFinger {
+  bool down = false;
+  float x = 0, y = 0;
+  ObjectId element;    // the topmost element under it when it went down; null: none
+  ComponentId button;  // the button that element presses; null: none
+};
+
 struct DriverOptions {
   EngineOptions engine;
+  VirtualScreen screen;    // --size
   GameNames names;         // the game's names, for the commands and hosts that reach into it
   std::string startScene;  // empty: the game's boot scene
   std::string tracePath;   // empty or "-": standard output

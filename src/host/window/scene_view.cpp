@@ -19,7 +19,6 @@
 namespace vk {
 namespace {
 
-constexpr float kRefWidth = 1280, kRefHeight = 720;
 constexpr float kDuckHeight = 0.6f;        // share of its height a ducking character keeps
 constexpr double kHitFlashSeconds = 0.12;  // a character flashes this long when it is hit
 
@@ -235,15 +234,14 @@ bool underModel(Engine& engine, GameObject& obj) {
 }  // namespace
 
 UiScale UiScale::forWindow(int width, int height) {
-  UiScale u;
-  u.scale = std::min(float(width) / kRefWidth, float(height) / kRefHeight);
-  u.offsetX = (float(width) - kRefWidth * u.scale) / 2;
-  u.offsetY = (float(height) - kRefHeight * u.scale) / 2;
-  return u;
+  ScreenFit f = ScreenFit::of(float(width), float(height));
+  return {f.scale, f.offsetX, f.offsetY};
 }
 
 SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const SceneViewOptions& options) {
   SceneView view;
+  view.width = width;
+  view.height = height;
   vk::Camera* cam = mainCamera();
   r.beginFrame(width, height, cam ? rgba(cam->background) : Rgba{0, 0, 0, 1});
   ViewCamera viewCamera;
@@ -367,16 +365,14 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
   return view;
 }
 
-ComponentId buttonAt(Engine& engine, const SceneView& view, float x, float y) {
-  for (auto it = view.buttons.rbegin(); it != view.buttons.rend(); ++it) {
-    const Rect& b = it->rect;
-    if (x < b.x || y < b.y || x >= b.x + b.width || y >= b.y + b.height) continue;
-    auto* button = dynamic_cast<Button*>(engine.component(it->button));
-    // The topmost button takes the pointer even when it cannot be pressed: nothing below reacts.
-    if (!button || !button->isActiveAndEnabled() || !button->interactable) return {};
-    return it->button;
-  }
-  return {};
+UiHit uiAt(const SceneView& view, float x, float y) {
+  ScreenFit fit = ScreenFit::of(float(view.width), float(view.height));
+  return uiHitTest(fit.toReferenceX(x), fit.toReferenceY(y));
+}
+
+ComponentId buttonAt(Engine&, const SceneView& view, float x, float y) {
+  Button* b = uiAt(view, x, y).button;
+  return b ? b->id() : ComponentId{};
 }
 
 }  // namespace vk

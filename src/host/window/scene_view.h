@@ -9,8 +9,8 @@
 // plain grey key) on the 1280 x 720 reference screen, scaled uniformly to the window and
 // centred. Canvases go in sortingOrder (then load order); one in camera mode with a live camera
 // lies planeDistance before the main camera, so nearer shapes (the menu's gun display) show in
-// front of it. The result lists the buttons drawn, in draw order, so input can find the topmost
-// button under a pointer with the same geometry the player saw.
+// front of it. Pointers find what they reach with the UI's own hit-test, which stacks the
+// elements in this same order.
 #pragma once
 
 #include <functional>
@@ -18,6 +18,7 @@
 
 #include "host/window/renderer.h"
 #include "platform/engine/engine_core.h"
+#include "platform/ui/ui.h"
 
 namespace vk {
 
@@ -46,13 +47,18 @@ struct SceneViewOptions {
 };
 
 struct SceneView {
+  int width = 1280, height = 720;  // the window it was drawn for
   std::vector<DrawnButton> buttons;
   ObjectId cameraObject;  // the main camera's object, null when there is none
 };
 
 SceneView drawScene(Engine& engine, Renderer& renderer, int width, int height, const SceneViewOptions& options);
 
-// The topmost drawn button under (x, y) that can be pressed now; null id when none.
+// What a pointer at window pixel (x, y) reaches, through the UI hit-test that the headless
+// driver's touches use too (uiHitTest): the topmost element, and the button it presses.
+UiHit uiAt(const SceneView& view, float x, float y);
+// The button a pointer at (x, y) presses now; null id when the topmost element there is no
+// button that can be pressed (a panel's backdrop covers the buttons behind it).
 ComponentId buttonAt(Engine& engine, const SceneView& view, float x, float y);
 
 }  // namespace vk

@@ -52,6 +52,16 @@ TouchControls* liveTouchControls() {
   return tc && tc->isActiveAndEnabled() ? tc : nullptr;
 }
 
+// A pad takes a finger only when nothing stacked above the touch controls (a panel's backdrop)
+// took it first.
+bool reachesTouchControls(GameObject* top) {
+  TouchControls* tc = liveTouchControls();
+  if (!top || !tc) return true;
+  for (Transform* t = &top->transform(); t; t = t->parent())
+    if (&t->gameObject() == &tc->gameObject()) return true;
+  return false;
+}
+
 }  // namespace
 
 std::array<std::optional<Rect>, 2> touchPadRects(const TouchControls& tc, int width, int height) {
@@ -187,9 +197,10 @@ void WindowSession::handleInput() {
     if (p.id == 0 && window->relativeMouse()) continue;
     if (p.pressed) {
       if (ads.handlePointer(e, p.x, p.y)) continue;
-      if (ComponentId b = buttonAt(e, view, p.x, p.y); !b.isNull())
-        pointerButtons[p.id] = b;
-      else if (int pad = touchPadAt(p.x, p.y))
+      UiHit hit = uiAt(view, p.x, p.y);  // the topmost element only: a panel covers what lies behind it
+      if (hit.button)
+        pointerButtons[p.id] = hit.button->id();
+      else if (int pad = touchPadAt(p.x, p.y); pad && reachesTouchControls(hit.element))
         pointerPads[p.id] = pad;
     }
     if (p.released) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/headless/driver.h"
+#include "platform/fps_kit/guns.h"
 #include "platform/ui/ui.h"
 
 namespace vk {
@@ -73,10 +74,6 @@ SoundWatch::SoundWatch(const GameNames& names)
 }
 
 Sound SoundWatch::gunSound(int slot) {
-  // The menu's guns by their handling: a pistol, a quick SMG, the carbine, a pump shotgun, the
-  // fast belt-fed one and the slow long-range rifle.
-  static constexpr Sound kMenuGuns[] = {Sound::GunPistol,  Sound::GunSmg, Sound::GunCarbine,
-                                        Sound::GunShotgun, Sound::GunLmg, Sound::GunRifle};
   switch (slot) {
     case 1:
       return Sound::GunShotgun;  // the grenade's thump
@@ -85,7 +82,10 @@ Sound SoundWatch::gunSound(int slot) {
     default:
       break;
   }
-  if (slot >= 3 && slot < 3 + int(std::size(kMenuGuns))) return kMenuGuns[slot - 3];
+  // The menu's guns sound as the gun table says, by the stem of the sound's file.
+  if (const GunSpec* gun = slot >= 3 ? gunSpec(slot - 3) : nullptr)
+    for (int i = 0; i < kSoundCount; ++i)
+      if (soundName(Sound(i)) == gun->sound) return Sound(i);
   return Sound::GunPistol;
 }
 

@@ -44,7 +44,7 @@ class SoundWatch {
   void cue(SoundCue c, float gain, SoundOut& out) const;
 
   // The shot of a player weapon slot: 0 to 2 the kit's pistol, grenade and knife, 3 onward the
-  // menu's six guns.
+  // menu's guns, whose sounds the gun table (guns.json) names; the pistol's for a name it lacks.
   static Sound gunSound(int slot);
 
  private:

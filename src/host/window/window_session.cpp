@@ -64,6 +64,7 @@ void WindowSession::draw() {
   o.overlay = [&](Renderer& r, const UiScale& ui) { ads.draw(e, r, ui); };
   auto t0 = Clock::now();
   view = drawScene(e, *renderer, window->width(), window->height(), o);
+  if (auto* screen = e.service<VirtualScreen>()) *screen = {window->width(), window->height()};  // for `touch`
   lookMode = inLookMode(e);
   window->swap();
   if (stats) {
@@ -170,7 +171,8 @@ std::string windowOptionsHelp() {
       "  --fullscreen | --windowed     the window's mode\n"
       "  --bind ACTION=KEY             bind a key to an action (forward, jump, fire, pause, ...)\n";
   for (const SettingInfo& s : settingTable()) {
-    if (s.name.rfind("key_", 0) == 0 || s.name == "fullscreen") continue;  // --bind; the mode above
+    // --bind; the mode above; the command line's own table lists --size
+    if (s.name.rfind("key_", 0) == 0 || s.name == "fullscreen" || s.name == "size") continue;
     std::string option = "--" + s.name;
     std::replace(option.begin(), option.end(), '_', '-');
     if (s.name != "invert_y") option += s.value == "on" || s.value == "off" ? " on|off" : " VALUE";

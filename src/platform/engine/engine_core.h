@@ -91,6 +91,10 @@ class Engine {
   const std::string& activeScene() const { return activeScene_; }
   // Finds a scene file by name, letter case ignored; empty when there is none.
   std::optional<std::filesystem::path> sceneFile(std::string_view name) const;
+  // Finds a data file by its name under assets/data: DIR/../data/NAME or DIR/NAME for each scene
+  // directory, a later directory's file replacing an earlier one's (as scenes do); empty when
+  // there is none.
+  std::optional<std::filesystem::path> dataFile(std::string_view name) const;
   // Loads the scene at once (used for the first scene and by tests); returns an error text.
   std::string startScene(std::string_view name);
   // Builds a checked scene into the world as the active scene.

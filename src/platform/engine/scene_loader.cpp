@@ -214,4 +214,20 @@ std::variant<SceneFile, std::string> readSceneFile(const std::filesystem::path& 
   return r;
 }
 
+std::variant<Value, std::string> parseDataText(std::string_view text, const std::string& label) {
+  try {
+    return toValue(nlohmann::json::parse(text.begin(), text.end()), 0);
+  } catch (const std::exception& e) {
+    return label + ": not a valid JSON file: " + e.what();
+  }
+}
+
+std::variant<Value, std::string> readDataFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return path.string() + ": cannot be read";
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return parseDataText(ss.str(), path.string());
+}
+
 }  // namespace vk

@@ -37,4 +37,10 @@ std::variant<SceneFile, std::string> readSceneFile(const std::filesystem::path& 
 // The same for text already in memory (tests, fuzzing); `label` names it in messages.
 std::variant<SceneFile, std::string> parseSceneText(std::string_view text, const std::string& label);
 
+// A data file: plain JSON beside the scenes (assets/data), read into a value tree for the kit or
+// service that owns it to check. Only whether it is JSON at all is checked here; the one error
+// message names the file.
+std::variant<Value, std::string> readDataFile(const std::filesystem::path& path);
+std::variant<Value, std::string> parseDataText(std::string_view text, const std::string& label);
+
 }  // namespace vk

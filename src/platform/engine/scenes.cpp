@@ -105,6 +105,18 @@ std::optional<std::filesystem::path> Engine::sceneFile(std::string_view name) co
   return found;
 }
 
+std::optional<std::filesystem::path> Engine::dataFile(std::string_view name) const {
+  std::optional<std::filesystem::path> found;
+  for (std::filesystem::path dir : opts_.sceneDirs) {
+    if (!dir.has_filename()) dir = dir.parent_path();  // a trailing slash
+    for (const std::filesystem::path& file : {dir.parent_path() / "data" / name, dir / name}) {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(file, ec)) found = file;
+    }
+  }
+  return found;
+}
+
 std::shared_ptr<SceneLoad> Engine::loadSceneAsync(std::string_view name) {
   traceLine("scene.load", name);
   auto op = std::make_shared<SceneLoad>();

@@ -1,5 +1,8 @@
 #include "platform/ui/ui.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/engine/engine_core.h"
 
 namespace vk {
@@ -15,7 +18,9 @@ void UiRect::describe(ClassBuilder<UiRect>& c) {
   c.field("x", &UiRect::x).field("y", &UiRect::y).field("width", &UiRect::width).field("height", &UiRect::height);
 }
 
-void Image::describe(ClassBuilder<Image>& c) { c.field("color", &Image::color).field("alpha", &Image::alpha); }
+void Image::describe(ClassBuilder<Image>& c) {
+  c.field("color", &Image::color).field("alpha", &Image::alpha).field("raycastTarget", &Image::raycastTarget);
+}
 
 void Text::describe(ClassBuilder<Text>& c) {
   c.field("text", &Text::text)
@@ -60,6 +65,72 @@ Camera* mainCamera() {
     if (o.tag == "MainCamera") tagged = cam;
   });
   return tagged ? tagged : any;
+}
+
+ScreenFit ScreenFit::of(float width, float height) {
+  constexpr float kRefWidth = 1280, kRefHeight = 720;
+  ScreenFit f;
+  f.scale = std::min(width / kRefWidth, height / kRefHeight);
+  if (!(f.scale > 0)) f.scale = 1;  // an empty screen: keep the arithmetic finite
+  f.offsetX = (width - kRefWidth * f.scale) / 2;
+  f.offsetY = (height - kRefHeight * f.scale) / 2;
+  return f;
+}
+
+namespace {
+
+template <class T>
+T* enabledOn(const GameObject& o) {
+  T* c = o.findComponent<T>();
+  return c && c->enabled() ? c : nullptr;
+}
+
+// Walks one canvas's elements in the order they are drawn, remembering the last one under the
+// point: the last drawn is the one on top.
+struct HitWalk {
+  float x, y;
+  GameObject* top = nullptr;
+
+  void element(GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    if (UiRect* r = enabledOn<UiRect>(o)) {
+      Image* image = enabledOn<Image>(o);
+      bool catches = enabledOn<Button>(o) || (image && image->raycastTarget);
+      if (catches && x >= r->x && y >= r->y && x < r->x + r->width && y < r->y + r->height) top = &o;
+    }
+    Transform& t = o.transform();
+    for (size_t i = 0; i < t.childCount(); ++i) {
+      GameObject& child = t.child(i).gameObject();
+      if (!enabledOn<Canvas>(child)) element(child);  // a nested canvas stacks on its own
+    }
+  }
+};
+
+}  // namespace
+
+UiHit uiHitTest(float x, float y) {
+  std::vector<std::pair<int, GameObject*>> canvases;  // in load order
+  Engine::current().forEachObject([&](GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    if (Canvas* c = enabledOn<Canvas>(o)) canvases.push_back({c->sortingOrder, &o});
+  });
+  std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  UiHit hit;
+  for (auto& [order, canvas] : canvases) {
+    HitWalk walk{x, y};
+    walk.element(*canvas);
+    if (walk.top) hit.element = walk.top;
+  }
+  if (!hit.element) return hit;
+  for (Transform* t = &hit.element->transform(); t; t = t->parent()) {
+    GameObject& o = t->gameObject();
+    if (Button* b = o.findComponent<Button>()) {
+      if (b->isActiveAndEnabled() && b->interactable) hit.button = b;
+      break;
+    }
+    if (enabledOn<Canvas>(o)) break;  // the press does not leave the element's canvas
+  }
+  return hit;
 }
 
 Text* labelOf(GameObject& object) {

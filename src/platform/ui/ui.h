@@ -38,10 +38,13 @@ class UiRect : public Component {
   static void describe(ClassBuilder<UiRect>& c);
 };
 
+// A filled rectangle. While `raycastTarget` is on it catches the pointer: a tap on it goes no
+// further, which is how a panel's backdrop keeps the buttons behind it from being pressed.
 class Image : public Component {
  public:
   Vec3 color = {1, 1, 1};
   float alpha = 1;
+  bool raycastTarget = true;
   static void describe(ClassBuilder<Image>& c);
 };
 
@@ -77,6 +80,29 @@ class Camera : public Component {
 // flags are on count. It answers the same while the scene is still starting, so a component may
 // take it at its creation. Null when there is none.
 Camera* mainCamera();
+
+// How the 1280 × 720 reference screen sits on a real (or virtual) screen: scaled uniformly to
+// fit and centred. Both hosts use it, so a point means the same element in a window and headless.
+struct ScreenFit {
+  float scale = 1, offsetX = 0, offsetY = 0;
+  static ScreenFit of(float width, float height);
+  float toReferenceX(float px) const { return (px - offsetX) / scale; }
+  float toReferenceY(float py) const { return (py - offsetY) / scale; }
+};
+
+// What a finger at a point of the reference screen reaches, as on a phone: the topmost UI element
+// there, and only that one. Canvases stack by sortingOrder (ties in load order), the elements of
+// one canvas in hierarchy order, later on top; a nested canvas stacks on its own. An element is an
+// active object with an enabled UiRect and an enabled Button or an enabled Image whose
+// raycastTarget is on; text alone catches nothing.
+struct UiHit {
+  GameObject* element = nullptr;  // null: no element, the touch reaches the world
+  // The button the touch presses: the element's own, else that of its nearest parent in the same
+  // canvas (a label with a backing image still presses its button). Null when there is none or
+  // it cannot be pressed now (disabled or not interactable): the element still took the touch.
+  Button* button = nullptr;
+};
+UiHit uiHitTest(float x, float y);
 
 // The label an object shows: its own Text, else its first child's.
 Text* labelOf(GameObject& object);

@@ -84,11 +84,27 @@ TEST_F(SoundWatchTest, KitCountersSoundOnChangeOnly) {
   EXPECT_TRUE(look().empty());
 }
 
-TEST_F(SoundWatchTest, EachGunSlotHasItsOwnShot) {
+// Over the game's own assets, whose gun table (assets/data/guns.json) names the menu guns' shots.
+struct GunSoundTest : ::testing::Test {
+  vk::Engine engine{[] {
+    vk::EngineOptions o = vktest::EngineTest::options();
+    o.sceneDirs = {VARNOK_ASSETS "/scenes"};
+    return o;
+  }()};
+  vk::SoundWatch watch{vk::varnokNames()};
+  Recorder out;
+  GunSoundTest() { vk::installServices(engine); }
+  std::vector<Sound> look() {
+    watch.update(engine, out);
+    return out.sounds();
+  }
+};
+
+TEST_F(GunSoundTest, EachGunSlotHasItsOwnShot) {
   const std::vector<std::pair<int, Sound>> cases = {
       {0, Sound::GunPistol}, {1, Sound::GunShotgun}, {2, Sound::Knife},      {3, Sound::GunPistol},
-      {4, Sound::GunSmg},    {5, Sound::GunCarbine}, {6, Sound::GunShotgun}, {7, Sound::GunLmg},
-      {8, Sound::GunRifle},  {-1, Sound::GunPistol}, {99, Sound::GunPistol}};
+      {4, Sound::GunSmg},    {5, Sound::GunShotgun}, {6, Sound::GunCarbine}, {7, Sound::GunRifle},
+      {8, Sound::GunLmg},    {-1, Sound::GunPistol}, {99, Sound::GunPistol}};
   vk::ObjRef rig = vk::createObject("Weapons");
   auto& set = vk::addComponent<vk::PlayerWeapons>(*rig);
   auto& weapon = vk::addComponent<vk::Weapon>(*vk::createObject("Gun"));
