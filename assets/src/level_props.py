@@ -458,6 +458,8 @@ LAYOUT = [
     # the scene's crates, drawn where their colliders are
     ("Crate 1", "crate_small", (-3, 0, 4), 0, "Crate 1"),
     ("Crate 2", "crate_wide", (4, 0, 6), 0, "Crate 2"),
+    # a second crate on Crate 2: one crate's height does not hide a ducked soldier's head
+    ("Crate 2 top", "crate_wide", (4, 1, 6), 90, None),
     ("Crate 3", "crate_long", (-7, 0, 13), 0, "Crate 3"),
     # edges: buildings facing the middle, a tower in the north-east corner
     ("Building west", "building", (-21, 0, 20), 90, None),
