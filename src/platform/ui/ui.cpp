@@ -15,13 +15,16 @@ void UiRect::describe(ClassBuilder<UiRect>& c) {
   c.field("x", &UiRect::x).field("y", &UiRect::y).field("width", &UiRect::width).field("height", &UiRect::height);
 }
 
-void Image::describe(ClassBuilder<Image>& c) { c.field("color", &Image::color).field("alpha", &Image::alpha); }
+void Image::describe(ClassBuilder<Image>& c) {
+  c.field("color", &Image::color).field("alpha", &Image::alpha).field("sprite", &Image::sprite);
+}
 
 void Text::describe(ClassBuilder<Text>& c) {
   c.field("text", &Text::text)
       .field("fontSize", &Text::fontSize)
       .field("color", &Text::color)
-      .field("alignment", &Text::alignment);
+      .field("alignment", &Text::alignment)
+      .field("font", &Text::font);
 }
 
 void Button::press() { onClick.invoke(); }
