@@ -39,11 +39,11 @@ std::optional<std::filesystem::path> lookFor(const char* envName, std::initializ
 }  // namespace
 
 std::optional<std::filesystem::path> findFont(std::string& tried) {
-  return lookFor("VARNOK_FONT",
-                 {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                  "/usr/share/fonts/dejavu/DejaVuSans.ttf",
-                  "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
-                 "fc-match -f '%{file}' 'DejaVu Sans:style=Book' 2>/dev/null", tried);
+  return lookFor(
+      "VARNOK_FONT",
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
+       "/usr/share/fonts/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
+      "fc-match -f '%{file}' 'DejaVu Sans:style=Book' 2>/dev/null", tried);
 }
 
 std::optional<std::filesystem::path> findTitleFont(std::string& tried) {

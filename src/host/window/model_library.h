@@ -93,8 +93,8 @@ class ModelLibrary {
   Renderer& renderer_;
   std::vector<std::filesystem::path> roots_;
   std::filesystem::path find(const std::string& assetPath) const;  // empty: in no root
-  std::map<std::string, std::unique_ptr<Loaded>> byPath_;  // null: cannot be read
-  std::map<std::string, int> pictures_;                    // -1: cannot be read
+  std::map<std::string, std::unique_ptr<Loaded>> byPath_;          // null: cannot be read
+  std::map<std::string, int> pictures_;                            // -1: cannot be read
   std::unordered_map<uint64_t, Instance> instances_;
   uint64_t draw_ = 1;
   std::string preloadedFor_;

@@ -5,8 +5,8 @@
 // shadow map (opaque shapes and the models that cast shadows, seen from the sun), then shapes as
 // one instanced draw per shape kind, each model part as one draw (skinned ones with their joint
 // matrices), the sky where nothing was drawn, lines as one draw, and each 2D layer as one draw
-// (rectangles and text sample a single glyph atlas; each picture adds a draw of its own). Lighting is worked out in linear light: the sun
-// with soft-edged shadows, a hemisphere light (sky above, ground below) and distance fog that
+// (rectangles and text sample a single glyph atlas; each picture adds a draw of its own). Lighting is worked out in
+// linear light: the sun with soft-edged shadows, a hemisphere light (sky above, ground below) and distance fog that
 // takes the horizon's colour; scene colours and textures are display (sRGB) colours and are
 // turned linear first, and the result is turned back for the screen, so 2D colours land on the
 // screen exactly as given. The frame is drawn with 4x multisampling when the driver offers it
