@@ -396,6 +396,35 @@ def ground():
     bm.to_mesh(obj.data)
     bm.free()
     vk.export_glb(os.path.join(vk.MODELS, "ground_tile.glb"))
+    ground_yard()
+
+
+def ground_yard(half=30.0, tile=4.0):
+    """The compound's whole floor, 60 x 60 m, origin at its centre: one model instead of 225
+    tiles, the dirt repeating every 4 m. Built of 4 m quads so that lighting and fog, which vary
+    across it, have vertices to work with."""
+    vk.reset()
+    img = vk.make_image("ground_dirt", dirt(512, 101))
+    mat = vk.material("GroundDirt", image=img, roughness=1.0)
+    p = vk.Part("GroundYard")
+    n = int(round(2 * half / tile))
+    for i in range(n):
+        for j in range(n):
+            x = -half + tile * (i + 0.5)
+            y = -half + tile * (j + 0.5)
+            p.box((tile, tile, 0.02), (x, y, -0.01), mat=mat, uv=("tile", tile))
+    obj = p.build()
+    import bmesh
+    bm = bmesh.new()
+    bm.from_mesh(obj.data)
+    bm.normal_update()
+    bmesh.ops.delete(bm, geom=[f for f in bm.faces if f.normal.z < 0.5], context="FACES")
+    bmesh.ops.delete(bm, geom=[v for v in bm.verts if not v.link_faces], context="VERTS")
+    bm.verts.ensure_lookup_table()
+    bmesh.ops.translate(bm, verts=bm.verts, vec=(0, 0, -bm.verts[0].co.z))
+    bm.to_mesh(obj.data)
+    bm.free()
+    vk.export_glb(os.path.join(vk.MODELS, "ground_yard.glb"))
 
 
 def compact_json(obj):
@@ -429,6 +458,8 @@ LAYOUT = [
     # the scene's crates, drawn where their colliders are
     ("Crate 1", "crate_small", (-3, 0, 4), 0, "Crate 1"),
     ("Crate 2", "crate_wide", (4, 0, 6), 0, "Crate 2"),
+    # a second crate on Crate 2: one crate's height does not hide a ducked soldier's head
+    ("Crate 2 top", "crate_wide", (4, 1, 6), 90, None),
     ("Crate 3", "crate_long", (-7, 0, 13), 0, "Crate 3"),
     # edges: buildings facing the middle, a tower in the north-east corner
     ("Building west", "building", (-21, 0, 20), 90, None),

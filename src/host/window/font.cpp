@@ -6,23 +6,26 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace vk {
 
-std::optional<std::filesystem::path> findFont(std::string& tried) {
+namespace {
+
+// The environment's choice, then the known places, then fontconfig's answer to `fcMatch`.
+std::optional<std::filesystem::path> lookFor(const char* envName, std::initializer_list<const char*> known,
+                                             const char* fcMatch, std::string& tried) {
   namespace fs = std::filesystem;
   std::error_code ec;
   auto usable = [&](const fs::path& p) {
     tried += (tried.empty() ? "" : ", ") + p.string();
     return fs::is_regular_file(p, ec);
   };
-  if (const char* env = std::getenv("VARNOK_FONT"); env && *env && usable(env)) return fs::path(env);
-  for (const char* known :
-       {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
-        "/usr/share/fonts/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"})
-    if (usable(known)) return fs::path(known);
+  if (const char* env = std::getenv(envName); env && *env && usable(env)) return fs::path(env);
+  for (const char* k : known)
+    if (usable(k)) return fs::path(k);
   // A fixed command line, no user input: safe to hand to the shell.
-  if (FILE* p = popen("fc-match -f '%{file}' 'DejaVu Sans:style=Book' 2>/dev/null", "r")) {
+  if (FILE* p = popen(fcMatch, "r")) {
     std::array<char, 1024> buf{};
     size_t n = std::fread(buf.data(), 1, buf.size() - 1, p);
     pclose(p);
@@ -31,6 +34,25 @@ std::optional<std::filesystem::path> findFont(std::string& tried) {
     if (!found.empty() && fs::is_regular_file(found, ec)) return fs::path(found);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> findFont(std::string& tried) {
+  return lookFor(
+      "VARNOK_FONT",
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
+       "/usr/share/fonts/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
+      "fc-match -f '%{file}' 'DejaVu Sans:style=Book' 2>/dev/null", tried);
+}
+
+std::optional<std::filesystem::path> findTitleFont(std::string& tried) {
+  auto found = lookFor("VARNOK_TITLE_FONT", {"/usr/share/fonts/opentype/bebas-neue/BebasNeue-Bold.otf"},
+                       "fc-match -f '%{file}' 'Bebas Neue:style=Bold' 2>/dev/null", tried);
+  // fc-match always answers with something; only the display face itself will do.
+  if (found && found->filename().string().rfind("BebasNeue", 0) != 0 && !std::getenv("VARNOK_TITLE_FONT"))
+    return std::nullopt;
+  return found;
 }
 
 struct Font::Impl {

@@ -17,6 +17,9 @@ namespace vk {
 
 // The font file to use, or nothing; `tried` lists the places looked at (for the error).
 std::optional<std::filesystem::path> findFont(std::string& tried);
+// The titles' display face (Bebas Neue Bold, fonts-bebas-neue): VARNOK_TITLE_FONT, Debian's
+// place for it, then fc-match; nothing when it is not installed (titles then use the body face).
+std::optional<std::filesystem::path> findTitleFont(std::string& tried);
 
 struct GlyphBitmap {
   int width = 0, height = 0;

@@ -4,9 +4,14 @@
 
 namespace vk {
 
-GlyphAtlas::GlyphAtlas(int size, Rasterizer rasterize, MetricsFn metrics)
-    : size_(std::max(size, 16)), rasterize_(std::move(rasterize)), metricsFn_(std::move(metrics)) {
+GlyphAtlas::GlyphAtlas(int size, Rasterizer rasterize, MetricsFn metrics) : size_(std::max(size, 16)) {
+  faces_.push_back({std::move(rasterize), std::move(metrics)});
   reset();
+}
+
+int GlyphAtlas::addFace(Rasterizer rasterize, MetricsFn metrics) {
+  faces_.push_back({std::move(rasterize), std::move(metrics)});
+  return int(faces_.size()) - 1;
 }
 
 void GlyphAtlas::reset() {
@@ -25,12 +30,14 @@ void GlyphAtlas::reset() {
 
 int GlyphAtlas::clampSize(int pixelSize) { return std::clamp(pixelSize, kMinSize, kMaxSize); }
 
-FontMetrics GlyphAtlas::metrics(int pixelSize) {
+FontMetrics GlyphAtlas::metrics(int pixelSize, int face) {
   pixelSize = clampSize(pixelSize);
-  auto it = metrics_.find(pixelSize);
+  if (face < 0 || face >= int(faces_.size())) face = 0;
+  int key = face << 16 | pixelSize;
+  auto it = metrics_.find(key);
   if (it != metrics_.end()) return it->second;
-  FontMetrics m = metricsFn_(pixelSize);
-  metrics_[pixelSize] = m;
+  FontMetrics m = faces_[size_t(face)].metrics(pixelSize);
+  metrics_[key] = m;
   return m;
 }
 
@@ -62,17 +69,18 @@ bool GlyphAtlas::place(const GlyphBitmap& bm, AtlasGlyph& out) {
   return true;
 }
 
-const AtlasGlyph* GlyphAtlas::glyph(char32_t cp, int pixelSize) {
+const AtlasGlyph* GlyphAtlas::glyph(char32_t cp, int pixelSize, int face) {
   pixelSize = clampSize(pixelSize);
-  uint64_t key = (uint64_t(pixelSize) << 32) | uint64_t(cp);
+  if (face < 0 || face >= int(faces_.size())) face = 0;
+  uint64_t key = (uint64_t(face) << 48) | (uint64_t(pixelSize) << 32) | uint64_t(cp);
   if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
-  if (missing_.count(key)) return cp == U'?' ? nullptr : glyph(U'?', pixelSize);
+  if (missing_.count(key)) return cp == U'?' ? nullptr : glyph(U'?', pixelSize, face);
   GlyphBitmap bm;
   AtlasGlyph g;
-  if (!rasterize_(cp, pixelSize, bm) || bm.width < 0 || bm.height < 0 ||
+  if (!faces_[size_t(face)].rasterize(cp, pixelSize, bm) || bm.width < 0 || bm.height < 0 ||
       bm.pixels.size() != size_t(bm.width) * size_t(bm.height)) {
     missing_[key] = true;
-    return cp == U'?' ? nullptr : glyph(U'?', pixelSize);
+    return cp == U'?' ? nullptr : glyph(U'?', pixelSize, face);
   }
   if (!place(bm, g)) {
     full_ = true;

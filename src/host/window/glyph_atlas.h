@@ -30,11 +30,16 @@ class GlyphAtlas {
   using MetricsFn = std::function<FontMetrics(int)>;
   static constexpr int kMinSize = 4, kMaxSize = 256;
 
+  // `rasterize` and `metrics` are face 0.
   GlyphAtlas(int size, Rasterizer rasterize, MetricsFn metrics);
+  // Another font face sharing the image (a display face for titles); returns its number.
+  int addFace(Rasterizer rasterize, MetricsFn metrics);
+  int faceCount() const { return int(faces_.size()); }
 
-  // Null when the font lacks the glyph and '?' too, or the atlas is full. Sizes are clamped.
-  const AtlasGlyph* glyph(char32_t cp, int pixelSize);
-  FontMetrics metrics(int pixelSize);
+  // Null when the font lacks the glyph and '?' too, or the atlas is full. Sizes are clamped;
+  // an unknown face is face 0.
+  const AtlasGlyph* glyph(char32_t cp, int pixelSize, int face = 0);
+  FontMetrics metrics(int pixelSize, int face = 0);
   static int clampSize(int pixelSize);
 
   int size() const { return size_; }
@@ -48,13 +53,16 @@ class GlyphAtlas {
 
  private:
   bool place(const GlyphBitmap& bm, AtlasGlyph& out);
+  struct Face {
+    Rasterizer rasterize;
+    MetricsFn metrics;
+  };
   int size_;
-  Rasterizer rasterize_;
-  MetricsFn metricsFn_;
+  std::vector<Face> faces_;
   std::vector<uint8_t> pixels_;
-  std::unordered_map<uint64_t, AtlasGlyph> glyphs_;  // key: size << 32 | code point
+  std::unordered_map<uint64_t, AtlasGlyph> glyphs_;  // key: face << 48 | size << 32 | code point
   std::unordered_map<uint64_t, bool> missing_;
-  std::unordered_map<int, FontMetrics> metrics_;
+  std::unordered_map<int, FontMetrics> metrics_;  // key: face << 16 | size
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
   bool full_ = false;
   int dirtyFirst_ = 0, dirtyLast_ = 0;

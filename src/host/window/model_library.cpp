@@ -5,9 +5,11 @@
 #include <cmath>
 #include <iostream>
 
+#include "host/window/png.h"
 #include "host/window/renderer.h"
 #include "platform/engine/engine_core.h"
 #include "platform/media/model_renderer.h"
+#include "platform/ui/ui.h"
 
 namespace vk {
 
@@ -49,21 +51,37 @@ void ClipPlayer::pose(const ModelData& m, double now, ModelPose& out, ModelPose&
   blendPoses(scratch, target, w, out);
 }
 
+std::filesystem::path ModelLibrary::find(const std::string& assetPath) const {
+  std::filesystem::path rel(assetPath);
+  if (rel.is_absolute()) return rel;
+  std::error_code ec;
+  for (const auto& root : roots_)
+    if (std::filesystem::is_regular_file(root / rel, ec)) return root / rel;
+  return {};
+}
+
+int ModelLibrary::picture(const std::string& assetPath) {
+  auto it = pictures_.find(assetPath);
+  if (it != pictures_.end()) return it->second;
+  int handle = -1;
+  std::filesystem::path found = find(assetPath);
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  std::string error;
+  if (found.empty())
+    std::cerr << "varnok: no picture " << assetPath << " in the assets folders\n";
+  else if (!readPicture(found, rgba, w, h, error))
+    std::cerr << "varnok: " << error << "\n";
+  else
+    handle = renderer_.addPicture(w, h, rgba.data());
+  pictures_[assetPath] = handle;
+  return handle;
+}
+
 const ModelLibrary::Loaded* ModelLibrary::get(const std::string& assetPath) {
   auto it = byPath_.find(assetPath);
   if (it != byPath_.end()) return it->second.get();
-  std::filesystem::path rel(assetPath);
-  std::filesystem::path found;
-  std::error_code ec;
-  if (rel.is_absolute()) {
-    found = rel;
-  } else {
-    for (const auto& root : roots_)
-      if (std::filesystem::is_regular_file(root / rel, ec)) {
-        found = root / rel;
-        break;
-      }
-  }
+  std::filesystem::path found = find(assetPath);
   std::unique_ptr<Loaded> loaded;
   if (found.empty()) {
     std::cerr << "varnok: no model " << assetPath << " in the assets folders\n";
@@ -96,7 +114,10 @@ void ModelLibrary::preload(Engine& engine) {
   setRoots(std::move(roots));
   engine.forEachObject([&](GameObject& obj) {
     for (ComponentId id : obj.components())
-      if (auto* mr = dynamic_cast<ModelRenderer*>(engine.component(id)); mr && !mr->model.empty()) get(mr->model);
+      if (auto* mr = dynamic_cast<ModelRenderer*>(engine.component(id)); mr && !mr->model.empty())
+        get(mr->model);
+      else if (auto* im = dynamic_cast<Image*>(engine.component(id)); im && !im->sprite.empty())
+        picture(im->sprite);
   });
   lastLoadSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }

@@ -1,8 +1,8 @@
 // The models a window draws: loaded once by asset path and kept on the GPU for the renderer's
 // life, plus what each ModelRenderer is playing.
 //
-// preload() reads every model the world names (shown or hidden objects alike) whenever the active
-// scene changes, so a soldier that appears mid-level never waits for a file. A model that cannot be
+// preload() reads every model and UI picture the world names (shown or hidden objects alike)
+// whenever the active scene changes, so a soldier that appears mid-level never waits for a file. A model that cannot be
 // read is reported once on standard error and its renderers draw nothing.
 //
 // Animation runs on the game clock (slow motion slows it, a paused game holds it). A clip switch
@@ -69,6 +69,9 @@ class ModelLibrary {
   void setRoots(std::vector<std::filesystem::path> roots) { roots_ = std::move(roots); }
   // The model at an asset path, loaded on first use; null when it cannot be read.
   const Loaded* get(const std::string& assetPath);
+  // The renderer's handle of the picture (a UI image's sprite) at an asset path, loaded on
+  // first use; -1 when it cannot be read (reported once).
+  int picture(const std::string& assetPath);
   // Loads what the world's ModelRenderers name, once per scene change (roots from the engine's
   // scene folders: each one's parent, then the folder itself).
   void preload(Engine& engine);
@@ -90,7 +93,9 @@ class ModelLibrary {
  private:
   Renderer& renderer_;
   std::vector<std::filesystem::path> roots_;
-  std::map<std::string, std::unique_ptr<Loaded>> byPath_;  // null: cannot be read
+  std::filesystem::path find(const std::string& assetPath) const;  // empty: in no root
+  std::map<std::string, std::unique_ptr<Loaded>> byPath_;          // null: cannot be read
+  std::map<std::string, int> pictures_;                            // -1: cannot be read
   std::unordered_map<uint64_t, Instance> instances_;
   uint64_t draw_ = 1;
   std::string preloadedFor_;

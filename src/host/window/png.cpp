@@ -1,5 +1,6 @@
 #include "host/window/png.h"
 
+#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <cerrno>
@@ -42,6 +43,19 @@ bool writePng(const std::filesystem::path& path, int width, int height, const ui
     std::filesystem::remove(tmp, ec);
     return false;
   }
+  return true;
+}
+
+bool readPicture(const std::filesystem::path& path, std::vector<uint8_t>& rgba, int& width, int& height,
+                 std::string& error) {
+  int n = 0;
+  stbi_uc* px = stbi_load(path.c_str(), &width, &height, &n, 4);
+  if (!px) {
+    error = "cannot read the picture " + path.string() + ": " + stbi_failure_reason();
+    return false;
+  }
+  rgba.assign(px, px + size_t(width) * size_t(height) * 4);
+  stbi_image_free(px);
   return true;
 }
 

@@ -199,8 +199,12 @@ constexpr const char* kUiFs = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uAtlas;
+uniform int uPicture;  // 1: an RGBA picture tinted by the colour; 0: the glyph atlas's coverage
 out vec4 fragColor;
-void main() { fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r); }
+void main() {
+  vec4 t = texture(uAtlas, vUv);
+  fragColor = uPicture == 1 ? vColor * t : vec4(vColor.rgb, vColor.a * t.r);
+}
 )";
 
 struct Instance {
@@ -219,9 +223,12 @@ struct UiVertex {
   float color[4];
 };
 
+// A run of 2D vertices drawn with one texture, at one depth; a layer is one run or several
+// (a picture between rectangles and text splits it).
 struct Layer {
   float planeDistance = 0;
   size_t first = 0, count = 0;  // UI vertices
+  GLuint picture = 0;           // 0: the glyph atlas
 };
 
 struct MeshBuffers {
@@ -356,7 +363,7 @@ Mat4 orthoMatrix(float radius, float nearZ, float farZ) {
 struct Renderer::Impl {
   ProgramUniforms mesh, model, meshDepth, modelDepth;
   GLuint lineProgram = 0, uiProgram = 0, skyProgram = 0;
-  GLint lineViewProj = -1, uiScreen = -1, uiDepth = -1, uiAtlas = -1;
+  GLint lineViewProj = -1, uiScreen = -1, uiDepth = -1, uiAtlas = -1, uiPicture = -1;
   GLint skyForward = -1, skyRight = -1, skyUp = -1, skyZenith = -1, skyHorizon = -1;
   MeshBuffers meshes[kShapeCount];
   GLuint instanceVbo = 0;
@@ -369,8 +376,9 @@ struct Renderer::Impl {
   int fbWidth = 0, fbHeight = 0;
   bool haveFrame = false;
 
-  std::unique_ptr<Font> font;
+  std::unique_ptr<Font> font, titleFont;
   std::unique_ptr<GlyphAtlas> atlas;
+  std::vector<GLuint> pictures;  // by handle
   std::vector<GpuModel> gpuModels;
   std::unique_ptr<ModelLibrary> library;
 
@@ -474,8 +482,17 @@ struct Renderer::Impl {
     ui.push_back({cx, cy, w, w, {c.r, c.g, c.b, c.a}});
   }
 
-  void ensureLayer() {
-    if (layers.empty()) layers.push_back(Layer{0, ui.size(), 0});
+  // The current layer, drawing with `picture` (0: the atlas) from here on.
+  void ensureLayer(GLuint picture = 0) {
+    if (layers.empty()) layers.push_back(Layer{0, ui.size(), 0, picture});
+    Layer& l = layers.back();
+    if (l.picture == picture) return;
+    if (l.first == ui.size()) {
+      l.picture = picture;
+      return;
+    }
+    l.count = ui.size() - l.first;
+    layers.push_back(Layer{l.planeDistance, ui.size(), 0, picture});
   }
 
   float layerDepth(float distance) const {
@@ -639,6 +656,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   m->uiScreen = gl::GetUniformLocation(m->uiProgram, "uScreen");
   m->uiDepth = gl::GetUniformLocation(m->uiProgram, "uDepth");
   m->uiAtlas = gl::GetUniformLocation(m->uiProgram, "uAtlas");
+  m->uiPicture = gl::GetUniformLocation(m->uiProgram, "uPicture");
   m->skyForward = gl::GetUniformLocation(m->skyProgram, "uForward");
   m->skyRight = gl::GetUniformLocation(m->skyProgram, "uRight");
   m->skyUp = gl::GetUniformLocation(m->skyProgram, "uUp");
@@ -760,6 +778,7 @@ Renderer::~Renderer() {
   gl::DeleteVertexArrays(2, vaos);
   GLuint textures[] = {m.atlasTexture, m.whiteTexture, m.shadowTex};
   gl::DeleteTextures(3, textures);
+  if (!m.pictures.empty()) gl::DeleteTextures(GLsizei(m.pictures.size()), m.pictures.data());
   GLuint fbos[] = {m.fbo, m.msFbo, m.shadowFbo};
   for (GLuint f : fbos)
     if (f) gl::DeleteFramebuffers(1, &f);
@@ -929,7 +948,7 @@ void Renderer::beginLayer(float planeDistance) {
     return;
   }
   if (!m.layers.empty()) m.layers.back().count = m.ui.size() - m.layers.back().first;
-  m.layers.push_back(Layer{planeDistance, m.ui.size(), 0});
+  m.layers.push_back(Layer{planeDistance, m.ui.size(), 0, 0});
 }
 
 void Renderer::fillRect(const Rect& r, Rgba color) {
@@ -987,6 +1006,40 @@ void Renderer::drawText(const Rect& box, std::string_view utf8, const TextOption
 
 float Renderer::textWidth(std::string_view utf8, int size) {
   return impl_->font ? measureText(*impl_->atlas, utf8, size) : 0;
+}
+
+void Renderer::setTitleFont(std::unique_ptr<Font> font) {
+  Impl& m = *impl_;
+  if (!font || !m.font || m.titleFont) return;  // titles fall back to the body face
+  m.titleFont = std::move(font);
+  Font* f = m.titleFont.get();
+  m.atlas->addFace([f](char32_t cp, int px, GlyphBitmap& out) { return f->rasterize(cp, px, out); },
+                   [f](int px) { return f->metrics(px); });
+}
+
+int Renderer::addPicture(int width, int height, const uint8_t* rgba) {
+  if (width <= 0 || height <= 0 || !rgba) return -1;
+  Impl& m = *impl_;
+  GLuint t = 0;
+  gl::GenTextures(1, &t);
+  gl::BindTexture(GL_TEXTURE_2D, t);
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Plain RGBA, not sRGB: 2D colours reach the screen as given, and so do pictures.
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  gl::GenerateMipmap(GL_TEXTURE_2D);  // icons are drawn well below their size
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  m.pictures.push_back(t);
+  return int(m.pictures.size()) - 1;
+}
+
+void Renderer::drawPicture(const Rect& r, int handle, Rgba tint) {
+  Impl& m = *impl_;
+  if (handle < 0 || size_t(handle) >= m.pictures.size()) return;
+  m.ensureLayer(m.pictures[size_t(handle)]);
+  m.quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, tint);
 }
 
 bool Renderer::hasFont() const { return impl_->font != nullptr; }
@@ -1121,12 +1174,20 @@ void Renderer::endFrame() {
     gl::BindBuffer(GL_ARRAY_BUFFER, m.uiVbo);
     gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.ui.size() * sizeof(UiVertex)), m.ui.data(), GL_STREAM_DRAW);
     gl::DepthMask(GL_FALSE);  // a canvas hides nothing drawn after it
+    GLuint bound = m.atlasTexture;
+    gl::Uniform1i(m.uiPicture, 0);
     for (const Layer& layer : m.layers) {
       if (!layer.count) continue;
       if (layer.planeDistance > 0)
         gl::Enable(GL_DEPTH_TEST);
       else
         gl::Disable(GL_DEPTH_TEST);
+      GLuint want = layer.picture ? layer.picture : m.atlasTexture;
+      if (want != bound) {
+        gl::BindTexture(GL_TEXTURE_2D, want);
+        gl::Uniform1i(m.uiPicture, layer.picture ? 1 : 0);
+        bound = want;
+      }
       gl::Uniform1f(m.uiDepth, m.layerDepth(layer.planeDistance));
       gl::DrawArrays(GL_TRIANGLES, GLint(layer.first), GLsizei(layer.count));
       ++st.drawCalls;

@@ -1,12 +1,12 @@
 // Draws a frame: lit shapes and models seen from a camera under a sky, debug lines, then 2D layers
-// (rectangles, circles and text) on top.
+// (rectangles, circles, text and pictures) on top.
 //
 // Everything is queued during the frame and goes to the GPU in endFrame(): first the sun's
 // shadow map (opaque shapes and the models that cast shadows, seen from the sun), then shapes as
 // one instanced draw per shape kind, each model part as one draw (skinned ones with their joint
 // matrices), the sky where nothing was drawn, lines as one draw, and each 2D layer as one draw
-// (all 2D drawing samples a single glyph atlas). Lighting is worked out in linear light: the sun
-// with soft-edged shadows, a hemisphere light (sky above, ground below) and distance fog that
+// (rectangles and text sample a single glyph atlas; each picture adds a draw of its own). Lighting is worked out in
+// linear light: the sun with soft-edged shadows, a hemisphere light (sky above, ground below) and distance fog that
 // takes the horizon's colour; scene colours and textures are display (sRGB) colours and are
 // turned linear first, and the result is turned back for the screen, so 2D colours land on the
 // screen exactly as given. The frame is drawn with 4x multisampling when the driver offers it
@@ -105,6 +105,13 @@ class Renderer {
   void drawText(const Rect& box, std::string_view utf8, const TextOptions& options, Rgba color);
   float textWidth(std::string_view utf8, int size);
   bool hasFont() const;
+  // A second face for text drawn with TextOptions::face = 1 (titles); without it, or without
+  // a body font, such text uses the body face.
+  void setTitleFont(std::unique_ptr<class Font> font);
+  // Pictures (UI images) go to the GPU once, as given (RGBA, rows top to bottom, straight
+  // alpha), and are drawn by handle over a rectangle, tinted; -1 for an empty picture.
+  int addPicture(int width, int height, const uint8_t* rgba);
+  void drawPicture(const Rect& r, int handle, Rgba tint);
 
   // Draws the queued frame and copies it to the window's back buffer (the caller swaps).
   void endFrame();

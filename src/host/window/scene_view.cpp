@@ -49,6 +49,7 @@ TextOptions textOptions(const Text& t, float scale) {
   TextOptions o;
   o.size = std::max(1, int(t.fontSize * scale + 0.5f));
   o.wrap = true;
+  if (t.font == "title") o.face = 1;
   std::string a = t.alignment;  // "center", "left", "UpperRight", "middle-left"...: any case
   for (char& ch : a) ch = char(std::tolower(static_cast<unsigned char>(ch)));
   o.horizontal = a.find("left") != std::string::npos    ? Align::Start
@@ -76,7 +77,10 @@ struct CanvasDraw {
       float tint = 1;
       if (button && button->id() == options.heldButton) tint = 0.78f;
       if (button && !button->interactable) tint = 0.6f;
-      if (image)
+      int picture = image && !image->sprite.empty() ? r.models().picture(image->sprite) : -1;
+      if (picture >= 0)
+        r.drawPicture(box, picture, rgba(image->color * tint, image->alpha));
+      else if (image)
         r.fillRect(box, rgba(image->color * tint, image->alpha));
       else if (button)
         r.fillRect(box, rgba(Vec3{0.85f, 0.85f, 0.85f} * tint));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "host/headless/driver.h"
+#include "host/window/png.h"
 #include "host/window/session.h"
 #include "host/window/window_session.h"
 #include "platform/ui/ui.h"
@@ -112,8 +113,8 @@ void expectSky(DriverContext& ctx, const std::vector<Word>& w) {
                             ", not the sky " + hexOf({sky.r, sky.g, sky.b}));
 }
 
-// expect-drawn PATH|REF: the panel's Image colour covers a good part of its rectangle, so
-// the object was drawn and nothing hides it.
+// expect-drawn PATH|REF: the panel's Image colour (or its picture, tinted) covers a good part of
+// its rectangle, so the object was drawn and nothing hides it.
 void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
   GameObject* obj = nullptr;
   if (w[1].text.find('/') == std::string::npos && w[1].text.find('.') != std::string::npos) {
@@ -132,13 +133,35 @@ void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
   Rect box = ui.toScreen(rect->x, rect->y, rect->width, rect->height);
   // A translucent panel shows what is behind it in proportion.
   int tolerance = 6 + int((1 - std::clamp(image->alpha, 0.0f, 1.0f)) * 255);
+  // A picture: each sample should show its texel under the tint (where the texel is opaque).
+  std::vector<uint8_t> pic;
+  int pw = 0, ph = 0;
+  if (!image->sprite.empty()) {
+    std::string error;
+    bool read = false;
+    const auto& dirs = ctx.engine.options().sceneDirs;
+    for (auto it = dirs.rbegin(); it != dirs.rend() && !read; ++it)
+      for (const auto& root : {*it, it->parent_path()})
+        if (std::error_code ec; std::filesystem::is_regular_file(root / image->sprite, ec)) {
+          read = readPicture(root / image->sprite, pic, pw, ph, error);
+          break;
+        }
+    if (!read) throw ScriptError(w[1].text + ": cannot read its picture " + image->sprite);
+  }
   int hits = 0, total = 0;
   for (int i = 0; i < 7; ++i)
     for (int j = 0; j < 7; ++j) {
-      int x = int(box.x + box.width * (float(i) + 0.5f) / 7), y = int(box.y + box.height * (float(j) + 0.5f) / 7);
+      float u = (float(i) + 0.5f) / 7, v = (float(j) + 0.5f) / 7;
+      int x = int(box.x + box.width * u), y = int(box.y + box.height * v);
       if (x < 0 || y < 0 || x >= f.width || y >= f.height) continue;
+      Vec3 want = image->color;
+      if (!pic.empty()) {
+        const uint8_t* t = &pic[(size_t(int(v * float(ph))) * size_t(pw) + size_t(int(u * float(pw)))) * 4];
+        if (t[3] < 250) continue;  // see-through there: what shows is what lies behind
+        want = {want.x * float(t[0]) / 255, want.y * float(t[1]) / 255, want.z * float(t[2]) / 255};
+      }
       ++total;
-      hits += f.near(x, y, image->color, tolerance);
+      hits += f.near(x, y, want, tolerance + (pic.empty() ? 0 : 12));  // filtering blurs a picture a little
     }
   if (total == 0 || hits * 3 < total)
     throw ExpectationFailed(w[1].text + " is not on screen: " + std::to_string(hits) + " of " + std::to_string(total) +

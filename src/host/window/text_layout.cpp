@@ -46,12 +46,13 @@ struct Line {
   float width = 0;
 };
 
-float advanceOf(GlyphAtlas& atlas, char32_t cp, int size) {
-  const AtlasGlyph* g = atlas.glyph(cp, size);
+float advanceOf(GlyphAtlas& atlas, char32_t cp, int size, int face) {
+  const AtlasGlyph* g = atlas.glyph(cp, size, face);
   return g ? g->advance : 0;
 }
 
-std::vector<Line> breakLines(GlyphAtlas& atlas, const std::u32string& text, int size, bool wrap, float maxWidth) {
+std::vector<Line> breakLines(GlyphAtlas& atlas, const std::u32string& text, int size, int face, bool wrap,
+                             float maxWidth) {
   std::vector<Line> lines;
   Line cur;
   size_t lastSpace = std::u32string::npos;
@@ -65,13 +66,13 @@ std::vector<Line> breakLines(GlyphAtlas& atlas, const std::u32string& text, int 
       lastSpace = std::u32string::npos;
       continue;
     }
-    float a = advanceOf(atlas, cp, size);
+    float a = advanceOf(atlas, cp, size, face);
     if (wrap && maxWidth > 0 && cur.width + a > maxWidth && cp != U' ' && i > cur.begin) {
       if (lastSpace != std::u32string::npos) {  // break at the last space, drop the space
         lines.push_back(Line{cur.begin, lastSpace, widthAtSpace});
         cur.begin = lastSpace + 1;
         cur.width = 0;
-        for (size_t k = cur.begin; k < i; ++k) cur.width += advanceOf(atlas, text[k], size);
+        for (size_t k = cur.begin; k < i; ++k) cur.width += advanceOf(atlas, text[k], size, face);
       } else {  // one long word: break inside it
         cur.end = i;
         lines.push_back(cur);
@@ -97,9 +98,9 @@ std::vector<GlyphQuad> layoutText(GlyphAtlas& atlas, std::string_view utf8, cons
   std::vector<GlyphQuad> quads;
   int size = GlyphAtlas::clampSize(options.size);
   std::u32string text = decodeUtf8(utf8);
-  FontMetrics m = atlas.metrics(size);
+  FontMetrics m = atlas.metrics(size, options.face);
   float lineH = (m.lineHeight > 0 ? m.lineHeight : float(size)) * options.lineSpacing;
-  std::vector<Line> lines = breakLines(atlas, text, size, options.wrap, box.width);
+  std::vector<Line> lines = breakLines(atlas, text, size, options.face, options.wrap, box.width);
   float blockH = lineH * float(lines.size() - 1) + m.ascent + m.descent;
   float y0 = box.y;
   if (options.vertical == Align::Center) y0 = box.y + (box.height - blockH) / 2;
@@ -113,7 +114,7 @@ std::vector<GlyphQuad> layoutText(GlyphAtlas& atlas, std::string_view utf8, cons
     float baseline = std::round(y0 + m.ascent + lineH * float(li));
     x = std::round(x);
     for (size_t i = line.begin; i < line.end; ++i) {
-      const AtlasGlyph* g = atlas.glyph(text[i], size);
+      const AtlasGlyph* g = atlas.glyph(text[i], size, options.face);
       if (!g) continue;
       if (g->width > 0 && g->height > 0)
         quads.push_back(GlyphQuad{x + float(g->left), baseline - float(g->top), float(g->width), float(g->height), g});
@@ -123,7 +124,7 @@ std::vector<GlyphQuad> layoutText(GlyphAtlas& atlas, std::string_view utf8, cons
   return quads;
 }
 
-float measureText(GlyphAtlas& atlas, std::string_view utf8, int size) {
+float measureText(GlyphAtlas& atlas, std::string_view utf8, int size, int face) {
   size = GlyphAtlas::clampSize(size);
   std::u32string text = decodeUtf8(utf8);
   float best = 0, cur = 0;
@@ -133,7 +134,7 @@ float measureText(GlyphAtlas& atlas, std::string_view utf8, int size) {
       cur = 0;
       continue;
     }
-    cur += advanceOf(atlas, cp, size);
+    cur += advanceOf(atlas, cp, size, face);
   }
   return std::max(best, cur);
 }

@@ -27,6 +27,7 @@ struct TextOptions {
   Align vertical = Align::Start;
   bool wrap = false;
   float lineSpacing = 1.0f;
+  int face = 0;  // the atlas's font face (GlyphAtlas::addFace); 0 is the body face
 };
 
 struct GlyphQuad {
@@ -38,6 +39,6 @@ std::u32string decodeUtf8(std::string_view s);
 std::vector<GlyphQuad> layoutText(GlyphAtlas& atlas, std::string_view utf8, const TextBox& box,
                                   const TextOptions& options);
 // Width of the widest line, unwrapped.
-float measureText(GlyphAtlas& atlas, std::string_view utf8, int size);
+float measureText(GlyphAtlas& atlas, std::string_view utf8, int size, int face = 0);
 
 }  // namespace vk

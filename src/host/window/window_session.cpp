@@ -224,6 +224,8 @@ int playInWindow(DriverOptions& options, const std::vector<std::string>& argsIn)
   if (!font) std::cerr << "varnok: no font (looked at " << tried << "); labels will not show\n";
   s.renderer = Renderer::create(s.window->isGles(), std::move(font), err);
   if (!s.renderer) return headlessFallback(options, "cannot draw: " + err);
+  std::string triedTitle, titleErr;
+  if (auto path = findTitleFont(triedTitle)) s.renderer->setTitleFont(Font::load(*path, titleErr));
   std::string note;
   s.audio = Audio::open(soundDirectory(options.engine.sceneDirs), note);
   if (!note.empty()) std::cerr << "varnok: " << note << "\n";

@@ -11,10 +11,47 @@ Transform* Transform::parent() const {
   return p ? &p->transform_ : nullptr;
 }
 
+namespace {
+
+// An object's world position, rotation and scale, worked out in one walk from the root down.
+// Each step does exactly what the one-level formulas below do, in the same order, so the
+// result is bit for bit what the nested calls gave; the walk only saves repeating the
+// ancestors' work (physics reads every collider's pose every frame).
+struct WorldPose {
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale;
+};
+
+WorldPose walkUp(const Transform& t) {
+  constexpr size_t kMaxDepth = 64;
+  const Transform* chain[kMaxDepth];
+  size_t n = 0;
+  const Transform* top = &t;
+  for (; top && n < kMaxDepth; top = top->parent()) chain[n++] = top;
+  WorldPose w;
+  if (top) {  // deeper than the buffer: the rest of the way up by recursion
+    w = walkUp(*top);
+  } else {
+    const Transform& root = *chain[--n];
+    w = {root.localPosition, root.localRotation, root.localScale};
+  }
+  while (n > 0) {
+    const Transform& c = *chain[--n];
+    w.position = w.position + w.rotation.rotate(scale(w.scale, c.localPosition));
+    w.rotation = normalize(w.rotation * c.localRotation);
+    w.scale = scale(w.scale, c.localScale);
+  }
+  return w;
+}
+
+}  // namespace
+
 Vec3 Transform::position() const {
   const Transform* p = parent();
   if (!p) return localPosition;
-  return p->position() + p->rotation().rotate(scale(p->lossyScale(), localPosition));
+  WorldPose w = walkUp(*p);
+  return w.position + w.rotation.rotate(scale(w.scale, localPosition));
 }
 
 void Transform::setPosition(Vec3 world) {
@@ -23,24 +60,32 @@ void Transform::setPosition(Vec3 world) {
     localPosition = world;
     return;
   }
-  Vec3 local = p->rotation().conjugate().rotate(world - p->position());
-  Vec3 s = p->lossyScale();
+  WorldPose w = walkUp(*p);
+  Vec3 local = w.rotation.conjugate().rotate(world - w.position);
+  Vec3 s = w.scale;
   localPosition = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
 }
 
 Quat Transform::rotation() const {
   const Transform* p = parent();
-  return p ? normalize(p->rotation() * localRotation) : localRotation;
+  return p ? normalize(walkUp(*p).rotation * localRotation) : localRotation;
 }
 
 void Transform::setRotation(Quat world) {
   const Transform* p = parent();
-  localRotation = p ? normalize(p->rotation().conjugate() * world) : normalize(world);
+  localRotation = p ? normalize(walkUp(*p).rotation.conjugate() * world) : normalize(world);
 }
 
 Vec3 Transform::lossyScale() const {
   const Transform* p = parent();
-  return p ? scale(p->lossyScale(), localScale) : localScale;
+  return p ? scale(walkUp(*p).scale, localScale) : localScale;
+}
+
+void Transform::worldPose(Vec3& position, Quat& rotation, Vec3& scale) const {
+  WorldPose w = walkUp(*this);
+  position = w.position;
+  rotation = w.rotation;
+  scale = w.scale;
 }
 
 size_t Transform::childCount() const { return owner_->children_.size(); }

@@ -49,6 +49,8 @@ class Transform {
   Vec3 eulerAngles() const { return toEuler(rotation()); }
   void setEulerAngles(Vec3 deg) { setRotation(fromEuler(deg)); }
   Vec3 lossyScale() const;
+  // position(), rotation() and lossyScale() together, for one walk up the parents instead of three.
+  void worldPose(Vec3& position, Quat& rotation, Vec3& scale) const;
   Vec3 forward() const { return rotation().rotate(Vec3::forward()); }
   Vec3 up() const { return rotation().rotate(Vec3::up()); }
   Vec3 right() const { return rotation().rotate(Vec3::right()); }

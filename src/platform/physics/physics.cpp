@@ -29,7 +29,11 @@ bool sameShape(const ColliderShape& a, const ColliderShape& b) {
          a.direction == b.direction && a.center == b.center;
 }
 
-Pose poseOf(const Transform& t) { return {t.position(), t.rotation(), t.lossyScale()}; }
+Pose poseOf(const Transform& t) {
+  Pose p;
+  t.worldPose(p.position, p.rotation, p.scale);
+  return p;
+}
 
 }  // namespace
 

@@ -19,14 +19,18 @@ void UiRect::describe(ClassBuilder<UiRect>& c) {
 }
 
 void Image::describe(ClassBuilder<Image>& c) {
-  c.field("color", &Image::color).field("alpha", &Image::alpha).field("raycastTarget", &Image::raycastTarget);
+  c.field("color", &Image::color)
+      .field("alpha", &Image::alpha)
+      .field("raycastTarget", &Image::raycastTarget)
+      .field("sprite", &Image::sprite);
 }
 
 void Text::describe(ClassBuilder<Text>& c) {
   c.field("text", &Text::text)
       .field("fontSize", &Text::fontSize)
       .field("color", &Text::color)
-      .field("alignment", &Text::alignment);
+      .field("alignment", &Text::alignment)
+      .field("font", &Text::font);
 }
 
 void Button::press() { onClick.invoke(); }

@@ -38,23 +38,29 @@ class UiRect : public Component {
   static void describe(ClassBuilder<UiRect>& c);
 };
 
-// A filled rectangle. While `raycastTarget` is on it catches the pointer: a tap on it goes no
-// further, which is how a panel's backdrop keeps the buttons behind it from being pressed.
+// A filled rectangle, or a picture: `sprite` names a PNG under the assets folder (e.g.
+// "ui/coin.png"), drawn over the rectangle and tinted by `color` and `alpha`; empty, the
+// rectangle is filled with the colour. Headless, nothing is drawn or read. While `raycastTarget`
+// is on it catches the pointer: a tap on it goes no further, which is how a panel's backdrop
+// keeps the buttons behind it from being pressed.
 class Image : public Component {
  public:
   Vec3 color = {1, 1, 1};
   float alpha = 1;
   bool raycastTarget = true;
+  std::string sprite;
   static void describe(ClassBuilder<Image>& c);
 };
 
-// A text label. `text` is what it shows.
+// A text label. `text` is what it shows; `font` picks the face: "title" for headings and big
+// buttons (a condensed display face), anything else the body face.
 class Text : public Component {
  public:
   std::string text;
   float fontSize = 24;
   Vec3 color = {0, 0, 0};
   std::string alignment = "center";  // left, center, right
+  std::string font;
   static void describe(ClassBuilder<Text>& c);
 };
 
