@@ -68,7 +68,7 @@ struct CanvasDraw {
   void element(GameObject& obj) {
     if (!obj.activeInHierarchy()) return;
     if (UiRect* rect = liveOn<UiRect>(engine, obj)) {
-      Rect box = ui.toScreen(rect->x, rect->y, rect->width, rect->height);
+      Rect box = ui.place(*rect);
       Button* button = liveOn<Button>(engine, obj);
       Image* image = liveOn<Image>(engine, obj);
       float tint = 1;
@@ -206,11 +206,18 @@ bool underModel(Engine& engine, GameObject& obj) {
 
 }  // namespace
 
+Rect UiScale::place(const UiRect& r) const {
+  UiBox b = layoutRect(r, width, height);
+  return {b.x, b.y, b.width, b.height};
+}
+
 UiScale UiScale::forWindow(int width, int height) {
   UiScale u;
   u.scale = std::min(float(width) / kRefWidth, float(height) / kRefHeight);
   u.offsetX = (float(width) - kRefWidth * u.scale) / 2;
   u.offsetY = (float(height) - kRefHeight * u.scale) / 2;
+  u.width = width;
+  u.height = height;
   return u;
 }
 

@@ -129,7 +129,7 @@ void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
   if (!rect || !image) throw ScriptError(w[1].text + " has no UiRect and Image to look for");
   Frame f = lastFrame(ctx, "expect-drawn");
   UiScale ui = UiScale::forWindow(f.width, f.height);
-  Rect box = ui.toScreen(rect->x, rect->y, rect->width, rect->height);
+  Rect box = ui.place(*rect);
   // A translucent panel shows what is behind it in proportion.
   int tolerance = 6 + int((1 - std::clamp(image->alpha, 0.0f, 1.0f)) * 255);
   int hits = 0, total = 0;

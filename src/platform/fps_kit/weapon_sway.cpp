@@ -10,8 +10,8 @@ void WeaponSway::onCreate() { rest_ = transform().localPosition; }
 
 void WeaponSway::onUpdate() {
   const PlayerInput& in = playerInput();
-  Vec3 target = rest_ + Vec3{std::clamp(-in.lookX * amount, -maxAmount, maxAmount),
-                             std::clamp(-in.lookY * amount, -maxAmount, maxAmount), 0};
+  Vec3 target = rest_ + Vec3{std::clamp(-in.turnX() * amount, -maxAmount, maxAmount),
+                             std::clamp(-in.turnY() * amount, -maxAmount, maxAmount), 0};
   Vec3& p = transform().localPosition;
   float k = std::clamp(smooth * deltaTime(), 0.0f, 1.0f);
   p = p + (target - p) * k;

@@ -1,5 +1,7 @@
 #include "platform/ui/ui.h"
 
+#include <algorithm>
+
 #include "platform/engine/engine_core.h"
 
 namespace vk {
@@ -12,7 +14,41 @@ void Canvas::describe(ClassBuilder<Canvas>& c) {
 }
 
 void UiRect::describe(ClassBuilder<UiRect>& c) {
-  c.field("x", &UiRect::x).field("y", &UiRect::y).field("width", &UiRect::width).field("height", &UiRect::height);
+  c.field("x", &UiRect::x)
+      .field("y", &UiRect::y)
+      .field("width", &UiRect::width)
+      .field("height", &UiRect::height)
+      .field("anchor", &UiRect::anchor);
+}
+
+UiBox layoutRect(const UiRect& r, int width, int height) {
+  const float w = float(width), h = float(height);
+  const float scale = std::min(w / 1280, h / 720);
+  UiBox b{0, 0, r.width * scale, r.height * scale};
+  const float margin = kUiSafeMargin * scale;
+  switch (r.anchor) {
+    case UiAnchor::None:
+      b.x = (w - 1280 * scale) / 2 + r.x * scale;
+      b.y = (h - 720 * scale) / 2 + r.y * scale;
+      break;
+    case UiAnchor::TopLeft:
+      b.x = margin + r.x * scale;
+      b.y = margin + r.y * scale;
+      break;
+    case UiAnchor::TopRight:
+      b.x = w - margin - r.x * scale - b.width;
+      b.y = margin + r.y * scale;
+      break;
+    case UiAnchor::BottomLeft:
+      b.x = margin + r.x * scale;
+      b.y = h - margin - r.y * scale - b.height;
+      break;
+    case UiAnchor::BottomRight:
+      b.x = w - margin - r.x * scale - b.width;
+      b.y = h - margin - r.y * scale - b.height;
+      break;
+  }
+  return b;
 }
 
 void Image::describe(ClassBuilder<Image>& c) { c.field("color", &Image::color).field("alpha", &Image::alpha); }
