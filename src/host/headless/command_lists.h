@@ -14,5 +14,6 @@ std::vector<DriverCommandSpec> kitCommands();      // kit_commands.cpp
 std::vector<DriverCommandSpec> physicsCommands();  // physics_commands.cpp
 std::vector<DriverCommandSpec> gizmoCommands();    // gizmo_command.cpp
 std::vector<DriverCommandSpec> serviceCommands();  // service_commands.cpp
+std::vector<DriverCommandSpec> playerCommands();   // player_commands.cpp
 
 }  // namespace vk

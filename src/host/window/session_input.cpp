@@ -76,7 +76,7 @@ void WindowSession::handOff() {
       });
   clicks.clear();
   feedTouchPads();
-  if (scripted) return;
+  if (scripted && !scriptKeys) return;
   PlayerInput& p = playerInput();
   // The bound keys, with the arrow keys always working beside them. Keys and the gamepad add up
   // here; the touch controls keep a share of their own that the character adds to this one.
