@@ -56,8 +56,8 @@ void callHandler(DriverContext& ctx, const std::string& className, const std::st
 // The action a word names: an action's own name, or a key of the default bindings.
 std::string actionOf(const std::string& word) {
   static const std::pair<const char*, const char*> keys[] = {
-      {"w", "forward"}, {"up", "forward"},   {"s", "back"},     {"down", "back"}, {"a", "left"},
-      {"d", "right"},   {"right", "right"},  {"space", "jump"}, {"escape", "pause"}, {"f", "fire"},  {"q", "slowmo"}};
+      {"w", "forward"},   {"up", "forward"}, {"s", "back"},       {"down", "back"}, {"a", "left"},  {"d", "right"},
+      {"right", "right"}, {"space", "jump"}, {"escape", "pause"}, {"f", "fire"},    {"q", "slowmo"}};
   std::string k = lower(word);
   for (const char* a : {"forward", "back", "left", "right", "jump", "fire", "pause", "slowmo"})
     if (k == a) return k;

@@ -28,10 +28,10 @@ class FpsPlayer : public Component {
   float jumpSpeed = 4.5f;
   float gravity = 9.81f;
   float stepHeight = 0.35f;  // ledges up to this high are walked onto
-  float deathFade = 1.5f;  // seconds from death to `onDeath`
-  ObjRef cameraObject;     // child that pitches; the weapon rig hangs below it
-  ObjRef deathSound;       // shown when the player dies
-  Ref<Image> fadeImage;    // the death fade's full-screen image; none: no fade drawn
+  float deathFade = 1.5f;    // seconds from death to `onDeath`
+  ObjRef cameraObject;       // child that pitches; the weapon rig hangs below it
+  ObjRef deathSound;         // shown when the player dies
+  Ref<Image> fadeImage;      // the death fade's full-screen image; none: no fade drawn
   Ref<PlayerWeapons> weapons;
   Ref<Weapon> heldWeapon;  // absent when unarmed; PlayerWeapons keeps it in step
   SceneEvent<> onDeath;

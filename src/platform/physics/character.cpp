@@ -9,8 +9,8 @@ namespace vk {
 
 namespace {
 
-constexpr float kSkin = 0.005f;  // gap kept from walls so the next sweep starts outside them
-constexpr int kSlides = 4;       // wall contacts handled in one move (a crate's corner takes two)
+constexpr float kSkin = 0.005f;      // gap kept from walls so the next sweep starts outside them
+constexpr int kSlides = 4;           // wall contacts handled in one move (a crate's corner takes two)
 constexpr float kFloorReach = 1000;  // below this there is no floor to fall to
 
 }  // namespace
@@ -28,7 +28,9 @@ Vec3 CharacterMotor::move(GameObject& self, Vec3 walk, float dt, float gravity, 
   const Vec3 start = t.position();
   const Vec3 lift{0, height / 2, 0};  // feet to the capsule's centre
   const float minUp = std::cos(maxSlope * kDegToRad);
-  auto sweep = [&](Vec3 from, Vec3 to) { return sweepCapsule(radius, height, from + lift, to + lift, layerMask, &self); };
+  auto sweep = [&](Vec3 from, Vec3 to) {
+    return sweepCapsule(radius, height, from + lift, to + lift, layerMask, &self);
+  };
 
   // Horizontal motion: as far as it goes, then along whatever it met.
   auto slide = [&](Vec3 p, Vec3 d) {
@@ -67,7 +69,12 @@ Vec3 CharacterMotor::move(GameObject& self, Vec3 walk, float dt, float gravity, 
     float reach = raise + std::max(stepHeight, 0.05f);
     Vec3 from = p + Vec3{0, kSkin, 0};
     auto down = sweep(from, p - Vec3{0, reach, 0});
-    if (down && down->normal.y >= minUp) {
+    // Ground is a flat enough surface, or the edge of a step that lies under the capsule.
+    auto underfoot = [&](const CapsuleHit& h) {
+      float dx = h.point.x - p.x, dz = h.point.z - p.z;
+      return h.normal.y >= minUp || (h.normal.y > 0 && dx * dx + dz * dz < 0.9f * radius * radius);
+    };
+    if (down && underfoot(*down)) {
       p = from + Vec3{0, -(reach + kSkin) * down->fraction, 0};
       verticalSpeed = 0;
     } else if (!down && !floorBelow(p)) {
