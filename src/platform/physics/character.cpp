@@ -11,6 +11,7 @@ namespace {
 
 constexpr float kSkin = 0.005f;      // gap kept from walls so the next sweep starts outside them
 constexpr int kSlides = 4;           // wall contacts handled in one move (a crate's corner takes two)
+constexpr int kIdleProbe = 8;        // standing still, it looks for the ground under it every 8th move
 constexpr float kFloorReach = 1000;  // below this there is no floor to fall to
 
 }  // namespace
@@ -58,11 +59,13 @@ Vec3 CharacterMotor::move(GameObject& self, Vec3 walk, float dt, float gravity, 
   if (!stood) floorY = start.y, stood = true;
   auto floorBelow = [&](Vec3 at) { return sweep(at, at - Vec3{0, kFloorReach, 0}).has_value(); };
   bool moving = length(Vec3{walk.x, 0, walk.z}) > 1e-6f;
+  if (grounded && !moving && start == lastPosition_ && ++idleFrames_ < kIdleProbe) return start;
+  idleFrames_ = 0;
   if (grounded) {
     float raise = 0;
     if (moving && stepHeight > 0) {
-      auto up = sweep(p, p + Vec3{0, stepHeight, 0});
-      raise = up ? std::max(0.0f, stepHeight * up->fraction - kSkin) : stepHeight;
+      auto up = sweep(p + Vec3{0, kSkin, 0}, p + Vec3{0, stepHeight, 0});
+      raise = up ? std::max(0.0f, kSkin + (stepHeight - kSkin) * up->fraction - kSkin) : stepHeight;
     }
     p = slide(p + Vec3{0, raise, 0}, walk);
     // Back down onto the ground: as far as it rose, and a step further to follow the ground down.
@@ -113,6 +116,7 @@ Vec3 CharacterMotor::move(GameObject& self, Vec3 walk, float dt, float gravity, 
   }
   if (grounded) floorY = p.y;
   if (!(p == start)) t.setPosition(p);
+  lastPosition_ = p;
   return p;
 }
 

@@ -27,6 +27,9 @@ struct CharacterMotor {
   bool grounded = false;
   float floorY = 0;  // the height it last stood at
   bool stood = false;
+  // Its own bookkeeping: standing still on the ground it looks down only now and then.
+  Vec3 lastPosition_{1e30f, 0, 0};
+  int idleFrames_ = 0;
 
   // Takes the capsule's size from the CapsuleCollider on `self`, when it has one.
   void fitTo(const GameObject& self);

@@ -975,7 +975,10 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o->getUserIndex2() == kBodyObject) return true;  // its children are tested one by one
     int tag = o->getUserIndex3();
-    return (mask >> (tag & kLayerBits) & 1u) && !(tag & kTriggerTag);
+    if (!(mask >> (tag & kLayerBits) & 1u) || (tag & kTriggerTag)) return false;
+    // The mover's own colliders overlap it all the way: leave them out before the costly test.
+    uint32_t slot = uint32_t(o->getUserIndex());
+    return !(skip && slot < w.colliders.size() && skip(w.colliders[slot].desc.userId));
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {

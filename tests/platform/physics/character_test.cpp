@@ -83,7 +83,8 @@ TEST_F(GameplayWalk, WalkingIntoEveryWallAndPropForTenSecondsLeavesThePlayerOuts
   ASSERT_GE(solids.size(), 7u) << "four walls and three crates at least";
   auto clear = [&](vk::Vec3 p) {
     if (p.x < level.lo.x + 1 || p.x > level.hi.x - 1 || p.z < level.lo.z + 1 || p.z > level.hi.z - 1) return false;
-    return std::none_of(solids.begin(), solids.end(), [&](const Box& b) { return b.holdsFootprint(p, kRadius + 0.3f); });
+    return std::none_of(solids.begin(), solids.end(),
+                        [&](const Box& b) { return b.holdsFootprint(p, kRadius + 0.3f); });
   };
   int walks = 0;
   for (const Box& target : solids) {
@@ -194,8 +195,8 @@ TEST_F(Room, StepsAreClimbedCratesBlockAndLedgesAreFallenFrom) {
     const char* what;
     vk::Vec3 from;
     float yaw;
-    float wantY;      // where the player's feet end
-    float maxZ;       // how far north it got (a blocked walk stops before the obstacle)
+    float wantY;  // where the player's feet end
+    float maxZ;   // how far north it got (a blocked walk stops before the obstacle)
   } cases[] = {
       {"a 0.3 step is walked onto", {0, 0, 2}, 0, 0.3f, 100},
       {"a 1 m crate blocks", {6, 0, 2}, 0, 0, 4 - 0.39f},
@@ -239,8 +240,8 @@ TEST(TouchLayout, AnchoredControlsKeepToTheirCornerInsideTheSafeMarginAtEveryAsp
   for (Screen s : screens) {
     float pt = std::min(s.w / 1280.0f, s.h / 720.0f);
     float margin = vk::kUiSafeMargin * pt;
-    for (vk::UiAnchor a : {vk::UiAnchor::TopLeft, vk::UiAnchor::TopRight, vk::UiAnchor::BottomLeft,
-                           vk::UiAnchor::BottomRight}) {
+    for (vk::UiAnchor a :
+         {vk::UiAnchor::TopLeft, vk::UiAnchor::TopRight, vk::UiAnchor::BottomLeft, vk::UiAnchor::BottomRight}) {
       r.anchor = a;
       vk::UiBox b = vk::layoutRect(r, s.w, s.h);
       std::string at = std::to_string(s.w) + "x" + std::to_string(s.h) + " anchor " + std::to_string(int(a));
