@@ -15,5 +15,6 @@ std::vector<DriverCommandSpec> physicsCommands();  // physics_commands.cpp
 std::vector<DriverCommandSpec> gizmoCommands();    // gizmo_command.cpp
 std::vector<DriverCommandSpec> serviceCommands();  // service_commands.cpp
 std::vector<DriverCommandSpec> uiCommands();       // ui_commands.cpp
+std::vector<DriverCommandSpec> playerCommands();   // player_commands.cpp
 
 }  // namespace vk

@@ -493,7 +493,8 @@ std::vector<DriverCommandSpec> builtinCommands() {
 std::vector<DriverCommandSpec>& commandTable() {
   static std::vector<DriverCommandSpec> table = [] {
     std::vector<DriverCommandSpec> t = builtinCommands();
-    for (auto list : {loadCommands, kitCommands, physicsCommands, gizmoCommands, serviceCommands, uiCommands})
+    for (auto list :
+         {loadCommands, kitCommands, physicsCommands, gizmoCommands, serviceCommands, uiCommands, playerCommands})
       for (DriverCommandSpec& c : list()) t.push_back(std::move(c));
     return t;
   }();

@@ -54,8 +54,7 @@ float coordinate(const Word& w, int size, const char* axis, const VirtualScreen&
 // What a finger at screen pixel (x, y) reaches.
 UiHit hitAt(DriverContext& ctx, float x, float y) {
   const VirtualScreen& s = screenOf(ctx);
-  ScreenFit fit = ScreenFit::of(float(s.width), float(s.height));
-  return uiHitTest(fit.toReferenceX(x), fit.toReferenceY(y));
+  return uiHitTest(x, y, s.width, s.height);
 }
 
 void fingerDown(DriverContext& ctx, const Words& w) {
@@ -97,9 +96,9 @@ void showRect(DriverContext& ctx, const Words& w) {
   UiRect* r = o.findComponent<UiRect>();
   if (!r) throw ScriptError("\"" + w[2].text + "\" has no UiRect");
   const VirtualScreen& s = screenOf(ctx);
-  ScreenFit fit = ScreenFit::of(float(s.width), float(s.height));
-  std::cout << formatFloat(fit.offsetX + r->x * fit.scale) << " " << formatFloat(fit.offsetY + r->y * fit.scale) << " "
-            << formatFloat(r->width * fit.scale) << " " << formatFloat(r->height * fit.scale) << "\n";
+  UiBox b = layoutRect(*r, s.width, s.height);  // anchored rects keep to their corner
+  std::cout << formatFloat(b.x) << " " << formatFloat(b.y) << " " << formatFloat(b.width) << " "
+            << formatFloat(b.height) << "\n";
   std::cout.flush();
 }
 

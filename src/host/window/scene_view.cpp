@@ -71,7 +71,7 @@ struct CanvasDraw {
   void element(GameObject& obj) {
     if (!obj.activeInHierarchy()) return;
     if (UiRect* rect = liveOn<UiRect>(engine, obj)) {
-      Rect box = ui.toScreen(rect->x, rect->y, rect->width, rect->height);
+      Rect box = ui.place(*rect);
       Button* button = liveOn<Button>(engine, obj);
       Image* image = liveOn<Image>(engine, obj);
       float tint = 1;
@@ -237,9 +237,20 @@ bool underModel(Engine& engine, GameObject& obj) {
 
 }  // namespace
 
+Rect UiScale::place(const UiRect& r) const {
+  UiBox b = layoutRect(r, width, height);
+  return {b.x, b.y, b.width, b.height};
+}
+
 UiScale UiScale::forWindow(int width, int height) {
   ScreenFit f = ScreenFit::of(float(width), float(height));
-  return {f.scale, f.offsetX, f.offsetY};
+  UiScale u;
+  u.scale = f.scale;
+  u.offsetX = f.offsetX;
+  u.offsetY = f.offsetY;
+  u.width = width;
+  u.height = height;
+  return u;
 }
 
 SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const SceneViewOptions& options) {
@@ -369,10 +380,7 @@ SceneView drawScene(Engine& engine, Renderer& r, int width, int height, const Sc
   return view;
 }
 
-UiHit uiAt(const SceneView& view, float x, float y) {
-  ScreenFit fit = ScreenFit::of(float(view.width), float(view.height));
-  return uiHitTest(fit.toReferenceX(x), fit.toReferenceY(y));
-}
+UiHit uiAt(const SceneView& view, float x, float y) { return uiHitTest(x, y, view.width, view.height); }
 
 ComponentId buttonAt(Engine&, const SceneView& view, float x, float y) {
   Button* b = uiAt(view, x, y).button;

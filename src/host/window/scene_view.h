@@ -25,7 +25,10 @@ namespace vk {
 // Reference screen to window pixels.
 struct UiScale {
   float scale = 1, offsetX = 0, offsetY = 0;
+  int width = 1280, height = 720;  // the window's
   static UiScale forWindow(int width, int height);
+  // A UI element's rectangle in the window, anchored ones at their corner (layoutRect).
+  Rect place(const UiRect& r) const;
   Rect toScreen(float x, float y, float w, float h) const {
     return {offsetX + x * scale, offsetY + y * scale, w * scale, h * scale};
   }

@@ -40,6 +40,7 @@ struct WindowSession {
   std::unique_ptr<Audio> audio;
   InputState input;
   bool scripted = false;
+  bool scriptKeys = false;  // a script has held keys: the keyboard's events count from then on
   bool drawThisFrame = true;
   bool debugDraw = false;
   bool lookMode = false;

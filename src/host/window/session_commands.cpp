@@ -3,6 +3,7 @@
 // its table too (so `help` lists them) and refuses them with a script error naming the way that
 // works: `varnok play --script FILE`.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,50 @@ void click(DriverContext& ctx, const std::vector<Word>& w) {
   if (ComponentId b = buttonAt(ctx.engine, s.view, x, y); !b.isNull()) s.clicks.push_back(b);
 }
 
+// hold KEY SECONDS: the keyboard sends KEY down, frames run for SECONDS, then KEY up; an action
+// name (forward, jump, pause, slowmo...) means the key bound to it. Real key events: they take the
+// window's own path to the kit's input and to the game keys.
+DriverCommand headlessHold, headlessShowRect;  // the rows these replace, for runs without a window
+
+bool windowed(DriverContext& ctx) { return gSession && gSession->engine == &ctx.engine; }
+
+void hold(DriverContext& ctx, const std::vector<Word>& w) {
+  if (!windowed(ctx) && headlessHold) return headlessHold(ctx, w);
+  lastFrame(ctx, "hold");
+  WindowSession& s = *gSession;
+  std::string name = w[1].text;
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "slowmo") name = "slow_motion";
+  std::optional<Key> k;
+  for (size_t i = 0; i < size_t(Action::Count); ++i)
+    if (actionName(Action(i)) == name) k = s.settings.key(Action(i));
+  if (!k) k = keyFromName(w[1].text);
+  if (!k) throw ScriptError("hold: no action or key is called \"" + w[1].text + "\"");
+  char* end = nullptr;
+  double seconds = std::strtod(w[2].text.c_str(), &end);
+  if (w[2].text.empty() || *end || !std::isfinite(seconds) || seconds < 0 || seconds > 86400)
+    throw ScriptError("hold: SECONDS must be a number from 0 to 86400, got " + w[2].text);
+  s.scriptKeys = true;
+  s.window->pushKey(*k, true);
+  // The window's own keys (pause, slow motion) act on the press, as they do for the player.
+  InputState pressed;
+  pressed.keyEvent(*k, true);
+  s.handleKeys(pressed);
+  ctx.runFrames(uint64_t(std::ceil(seconds / ctx.engine.options().dt - 1e-6)));
+  s.window->pushKey(*k, false);
+}
+
+// show rect PATH: the UI element's rectangle in this window's pixels.
+void showRect(DriverContext& ctx, const std::vector<Word>& w) {
+  if (!windowed(ctx) && headlessShowRect) return headlessShowRect(ctx, w);
+  lastFrame(ctx, "show rect");
+  auto* rect = ctx.objectAt(w[2].text).findComponent<UiRect>();
+  if (!rect) throw ScriptError(w[2].text + " has no UiRect");
+  UiBox b = layoutRect(*rect, gSession->window->width(), gSession->window->height());
+  std::printf("%g %g %g %g\n", std::round(b.x), std::round(b.y), std::round(b.width), std::round(b.height));
+  std::fflush(stdout);
+}
+
 // expect-sky X Y: the last frame shows the main camera's background there.
 void expectSky(DriverContext& ctx, const std::vector<Word>& w) {
   Frame f = lastFrame(ctx, "expect-sky");
@@ -130,7 +175,7 @@ void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
   if (!rect || !image) throw ScriptError(w[1].text + " has no UiRect and Image to look for");
   Frame f = lastFrame(ctx, "expect-drawn");
   UiScale ui = UiScale::forWindow(f.width, f.height);
-  Rect box = ui.toScreen(rect->x, rect->y, rect->width, rect->height);
+  Rect box = ui.place(*rect);
   // A translucent panel shows what is behind it in proportion.
   int tolerance = 6 + int((1 - std::clamp(image->alpha, 0.0f, 1.0f)) * 255);
   // A picture: each sample should show its texel under the tint (where the texel is opaque).
@@ -179,9 +224,17 @@ void registerWindowCommands() {
       {"click", "click X Y", "a finger taps the window there, as the player's taps do", 2, 2, click},
       {"expect-sky", "expect-sky X Y", "the last drawn frame shows the main camera's background there", 2, 2,
        expectSky},
+      {"hold", "hold KEY SECONDS", "the keyboard holds KEY (or the key of an action) for SECONDS, frames running", 2, 2,
+       hold},
+      {"show rect", "show rect PATH", "print the UI element's screen rectangle X Y W H in window pixels", 1, 1,
+       showRect},
       {"expect-drawn", "expect-drawn PATH|REF", "the object's colour covers a good part of its rectangle on screen", 1,
        1, expectDrawn},
   };
+  for (const DriverCommandSpec& c : driverCommands()) {
+    if (c.name == "hold" && !headlessHold) headlessHold = c.run;
+    if (c.name == "show rect" && !headlessShowRect) headlessShowRect = c.run;
+  }
   for (const DriverCommandSpec& c : commands) registerDriverCommand(c);
 }
 

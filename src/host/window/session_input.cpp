@@ -71,7 +71,7 @@ std::array<std::optional<Rect>, 2> touchPadRects(const TouchControls& tc, int wi
   for (size_t i = 0; i < 2; ++i) {
     GameObject* obj = pads[i].get();
     UiRect* r = obj && obj->activeInHierarchy() ? obj->findComponent<UiRect>() : nullptr;
-    if (r) out[i] = ui.toScreen(r->x, r->y, r->width, r->height);
+    if (r) out[i] = ui.place(*r);
   }
   return out;
 }
@@ -97,9 +97,11 @@ void WindowSession::handOff() {
         b->press();
       });
   clicks.clear();
-  if (scripted) return;
+  feedTouchPads();
+  if (scripted && !scriptKeys) return;
   PlayerInput& p = playerInput();
-  // The bound keys, with the arrow keys always working beside them.
+  // The bound keys, with the arrow keys always working beside them. Keys and the gamepad add up
+  // here; the touch controls keep a share of their own that the character adds to this one.
   auto held = [&](Action a) {
     Key alt = a == Action::Forward ? Key::Up
               : a == Action::Back  ? Key::Down
@@ -128,43 +130,32 @@ void WindowSession::handOff() {
     p.moveX = p.moveZ = p.lookX = p.lookY = 0;
     p.fire = false;
   }
-  feedTouchPads();
 }
 
-// Each pad's deflection, -1..1 on both axes, from the pointer held on it (none: centred).
+// The fingers that the touch controls took follow them wherever they slide; one that lifted (or
+// whose pointer is gone) lets go.
 void WindowSession::feedTouchPads() {
   TouchControls* tc = liveTouchControls();
-  if (!tc) return;
-  auto rects = touchPadRects(*tc, window->width(), window->height());
-  for (int which = 1; which <= 2; ++which) {
-    float x = 0, y = 0;
-    if (const std::optional<Rect>& box = rects[size_t(which - 1)]) {
-      for (auto& [id, padOf] : pointerPads)
-        if (padOf == which)
-          if (const Pointer* ptr = input.pointer(id); ptr && ptr->down) {
-            float half = std::max(1.0f, std::min(box->width, box->height) / 2);
-            x = std::clamp((ptr->x - (box->x + box->width / 2)) / half, -1.0f, 1.0f);
-            y = std::clamp(((box->y + box->height / 2) - ptr->y) / half, -1.0f, 1.0f);
-          }
+  if (!tc) {
+    pointerPads.clear();
+    return;
+  }
+  for (auto it = pointerPads.begin(); it != pointerPads.end();) {
+    const Pointer* ptr = input.pointer(it->first);
+    if (ptr && ptr->down) {
+      engine->runHandler("touch controls",
+                         [&] { tc->fingerMove(it->first, ptr->x, ptr->y, window->width(), window->height()); });
+      ++it;
+    } else {
+      engine->runHandler("touch controls", [&] { tc->fingerUp(it->first); });
+      it = pointerPads.erase(it);
     }
-    engine->runHandler("touch controls", [&] {
-      if (which == 1)
-        tc->setMove(x, y);
-      else if (x != 0 || y != 0)
-        tc->setLook(x, y);
-    });
   }
 }
 
 int WindowSession::touchPadAt(float x, float y) {
   TouchControls* tc = liveTouchControls();
-  if (!tc) return 0;
-  auto rects = touchPadRects(*tc, window->width(), window->height());
-  int which = 0;
-  for (int n = 1; n <= 2; ++n)
-    if (const std::optional<Rect>& b = rects[size_t(n - 1)])
-      if (x >= b->x && y >= b->y && x < b->x + b->width && y < b->y + b->height) which = n;
-  return which;
+  return tc ? int(tc->controlAt(x, y, window->width(), window->height())) : 0;
 }
 
 void WindowSession::handleKeys(const InputState& in) {
@@ -198,10 +189,19 @@ void WindowSession::handleInput() {
     if (p.pressed) {
       if (ads.handlePointer(e, p.x, p.y)) continue;
       UiHit hit = uiAt(view, p.x, p.y);  // the topmost element only: a panel covers what lies behind it
-      if (hit.button)
+      TouchControls* tc = liveTouchControls();
+      // The fire and jump pads act while held (the fire pad fires at the gun's rate), not on
+      // release as buttons do; any other button above the pads takes the finger first.
+      int control = tc && reachesTouchControls(hit.element) ? touchPadAt(p.x, p.y) : 0;
+      bool heldPad = control == TouchControls::kFire || control == TouchControls::kJump;
+      if (hit.button && !heldPad) {
         pointerButtons[p.id] = hit.button->id();
-      else if (int pad = touchPadAt(p.x, p.y); pad && reachesTouchControls(hit.element))
-        pointerPads[p.id] = pad;
+      } else if (control) {
+        int took = 0;
+        engine->runHandler("touch controls",
+                           [&] { took = int(tc->fingerDown(p.id, p.x, p.y, window->width(), window->height())); });
+        if (took) pointerPads[p.id] = took;
+      }
     }
     if (p.released) {
       auto it = pointerButtons.find(p.id);
@@ -209,7 +209,7 @@ void WindowSession::handleInput() {
         if (buttonAt(e, view, p.x, p.y) == it->second) clicks.push_back(it->second);  // released on the same button
         pointerButtons.erase(it);
       }
-      pointerPads.erase(p.id);
+      // The touch controls let go at the next hand-off, when the pointer is gone.
     }
   }
   bool wantLook = lookMode && window->focused();

@@ -209,6 +209,19 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
 
+void Window::pushKey(Key k, bool down) {
+  for (int s = 0; s < SDL_NUM_SCANCODES; ++s)
+    if (keyFromScancode(SDL_Scancode(s)) == k) {
+      SDL_Event e{};
+      e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.scancode = SDL_Scancode(s);
+      e.key.windowID = SDL_GetWindowID(impl_->window);
+      SDL_PushEvent(&e);
+      return;
+    }
+}
+
 void Window::pollEvents(InputState& in) {
   in.beginFrame();
   Impl& m = *impl_;

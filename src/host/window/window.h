@@ -32,6 +32,8 @@ class Window {
 
   // Starts a new input frame and folds every pending event into `in`.
   void pollEvents(InputState& in);
+  // Queues a key event as the keyboard would send it; the next pollEvents delivers it.
+  void pushKey(Key k, bool down);
   void swap();
 
   int width() const;

@@ -11,7 +11,7 @@ namespace vk {
 
 void FpsPlayer::onCreate() {
   instance = this;
-  groundY_ = transform().position().y;
+  motor_.fitTo(gameObject());
 }
 
 void FpsPlayer::onUpdate() {
@@ -23,31 +23,22 @@ void FpsPlayer::onUpdate() {
   PlayerInput& in = playerInput();
   float dt = deltaTime();
   Transform& t = transform();
-  if (in.lookX != 0) t.setEulerAngles(t.eulerAngles() + Vec3{0, in.lookX * lookSpeed * dt, 0});
-  if (in.lookY != 0 && cameraObject) {
-    pitch_ = std::clamp(pitch_ - in.lookY * lookSpeed * dt, -80.0f, 80.0f);
+  float yaw = in.turnX() * lookSpeed * dt + in.touchLookDegX;
+  float pitchUp = in.turnY() * lookSpeed * dt + in.touchLookDegY;
+  in.touchLookDegX = in.touchLookDegY = 0;
+  if (yaw != 0) t.setEulerAngles(t.eulerAngles() + Vec3{0, yaw, 0});
+  if (pitchUp != 0 && cameraObject) {
+    pitch_ = std::clamp(pitch_ - pitchUp, -80.0f, 80.0f);
     cameraObject->transform().localRotation = fromEuler({pitch_, 0, 0});
   }
-  Vec3 p = t.position();
-  if (grounded_) groundY_ = p.y;  // a teleport (spawn, script) moves the ground with it
   Vec3 fwd = normalize(Vec3{t.forward().x, 0, t.forward().z});
   Vec3 right = normalize(Vec3{t.right().x, 0, t.right().z});
-  p += (right * in.moveX + fwd * in.moveZ) * (moveSpeed * dt);
-  if (in.jumpPressed && grounded_) {
-    verticalSpeed_ = jumpSpeed;
-    grounded_ = false;
-  }
+  // Keys, stick and pad add up; together they never walk faster than one of them alone.
+  Vec3 walk = right * in.walkX() + fwd * in.walkZ();
+  if (float l = length(walk); l > 1) walk = walk / l;
+  motor_.stepHeight = stepHeight;
+  motor_.move(gameObject(), walk * (moveSpeed * dt), dt, gravity, in.jumpPressed ? jumpSpeed : 0);
   in.jumpPressed = false;
-  if (!grounded_) {
-    p.y += verticalSpeed_ * dt;
-    verticalSpeed_ -= gravity * dt;
-    if (p.y <= groundY_) {
-      p.y = groundY_;
-      verticalSpeed_ = 0;
-      grounded_ = true;
-    }
-  }
-  if (!(p == t.position())) t.setPosition(p);
 }
 
 void FpsPlayer::applyDamage(float amount) {
@@ -71,6 +62,7 @@ void FpsPlayer::describe(ClassBuilder<FpsPlayer>& c) {
       .field("lookSpeed", &FpsPlayer::lookSpeed)
       .field("jumpSpeed", &FpsPlayer::jumpSpeed)
       .field("gravity", &FpsPlayer::gravity)
+      .field("stepHeight", &FpsPlayer::stepHeight)
       .field("deathFade", &FpsPlayer::deathFade)
       .field("cameraObject", &FpsPlayer::cameraObject)
       .field("deathSound", &FpsPlayer::deathSound)

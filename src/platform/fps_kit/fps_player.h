@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/engine/engine.h"
+#include "platform/physics/character.h"
 
 namespace vk {
 
@@ -26,14 +27,16 @@ class FpsPlayer : public Component {
   float lookSpeed = 120;  // degrees per second at full input
   float jumpSpeed = 4.5f;
   float gravity = 9.81f;
-  float deathFade = 1.5f;  // seconds from death to `onDeath`
-  ObjRef cameraObject;     // child that pitches; the weapon rig hangs below it
-  ObjRef deathSound;       // shown when the player dies
-  Ref<Image> fadeImage;    // the death fade's full-screen image; none: no fade drawn
+  float stepHeight = 0.35f;  // ledges up to this high are walked onto
+  float deathFade = 1.5f;    // seconds from death to `onDeath`
+  ObjRef cameraObject;       // child that pitches; the weapon rig hangs below it
+  ObjRef deathSound;         // shown when the player dies
+  Ref<Image> fadeImage;      // the death fade's full-screen image; none: no fade drawn
   Ref<PlayerWeapons> weapons;
   Ref<Weapon> heldWeapon;  // absent when unarmed; PlayerWeapons keeps it in step
   SceneEvent<> onDeath;
   bool dead = false;
+  bool grounded() const { return motor_.grounded; }
 
   void onCreate();
   static constexpr int updateOrder = UpdateOrder::kPlayer;
@@ -47,9 +50,7 @@ class FpsPlayer : public Component {
 
  private:
   float pitch_ = 0;
-  float verticalSpeed_ = 0;
-  float groundY_ = 0;
-  bool grounded_ = true;
+  CharacterMotor motor_;
   double diedAt_ = 0;
 };
 

@@ -36,7 +36,7 @@ bool PlayerWeapons::fireCurrent() {
 }
 
 void PlayerWeapons::onUpdate() {
-  if (playerInput().fire) fireCurrent();
+  if (playerInput().firing()) fireCurrent();
 }
 
 void PlayerWeapons::describe(ClassBuilder<PlayerWeapons>& c) {

@@ -429,6 +429,30 @@ std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance
   return r;
 }
 
+std::optional<CapsuleHit> sweepCapsule(float radius, float height, Vec3 from, Vec3 to, uint32_t layerMask,
+                                       const GameObject* self) {
+  PhysicsScene* s = scene();
+  if (!s) return std::nullopt;
+  s->carryInIfStale();
+  ObjectId selfId = self ? self->id() : ObjectId{};
+  auto mine = [&](uint64_t userId) {
+    auto* c = s->resolve<Collider>(userId);
+    if (!c) return true;
+    if (!self) return false;
+    for (Transform* t = &c->transform(); t; t = t->parent())
+      if (t->gameObject().id() == selfId) return true;
+    return false;
+  };
+  auto hit = s->world.sweepCapsule(radius, height, from, to, layerMask, mine);
+  if (!hit) return std::nullopt;
+  CapsuleHit r;
+  r.collider = s->resolve<Collider>(hit->colliderUserId);
+  r.point = hit->point;
+  r.normal = hit->normal;
+  r.fraction = hit->fraction;
+  return r;
+}
+
 bool raysHitTriggers() {
   PhysicsScene* s = scene();
   return s ? s->world.settings().raysHitTriggers : PhysicsSettings{}.raysHitTriggers;

@@ -147,6 +147,20 @@ struct RaycastHit {
 // distance, hits nothing.
 std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask);
 
+// What an upright capsule moved through the world met first (sweepCapsule).
+struct CapsuleHit {
+  Ref<Collider> collider;
+  Vec3 point;
+  Vec3 normal;         // unit, facing the capsule
+  float fraction = 1;  // of the way from start to end
+};
+
+// Sweeps an upright capsule (radius, full height, centred at `from`) to `to` through the solid
+// colliders on a layer of layerMask, as carried in; triggers, surfaces it moves along or away
+// from, and colliders on `self` or below it never stop it.
+std::optional<CapsuleHit> sweepCapsule(float radius, float height, Vec3 from, Vec3 to, uint32_t layerMask,
+                                       const GameObject* self = nullptr);
+
 // Whether rays hit trigger volumes: the one engine setting, default true.
 bool raysHitTriggers();
 void setRaysHitTriggers(bool hit);

@@ -958,6 +958,73 @@ std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float l
   return hit;
 }
 
+namespace {
+
+struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
+  PhysicsWorld::Impl& w;
+  btVector3 motion;
+  uint32_t mask;
+  const std::function<bool(uint64_t)>& skip;
+  int64_t slot = -1;
+  btVector3 normal{0, 0, 0}, point{0, 0, 0};
+
+  SweepCallback(PhysicsWorld::Impl& world, btVector3 m, uint32_t layers, const std::function<bool(uint64_t)>& s)
+      : w(world), motion(m), mask(layers), skip(s) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o->getUserIndex2() == kBodyObject) return true;  // its children are tested one by one
+    int tag = o->getUserIndex3();
+    if (!(mask >> (tag & kLayerBits) & 1u) || (tag & kTriggerTag)) return false;
+    // The mover's own colliders overlap it all the way: leave them out before the costly test.
+    uint32_t slot = uint32_t(o->getUserIndex());
+    return !(skip && slot < w.colliders.size() && skip(w.colliders[slot].desc.userId));
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    const btCollisionObject* o = r.m_hitCollisionObject;
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    int64_t s = w.colliderAt(o, child);
+    if (s < 0 || size_t(s) >= w.colliders.size()) return m_closestHitFraction;
+    const Collider& c = w.colliders[size_t(s)];
+    if (!c.live || c.desc.isTrigger || !(mask >> c.desc.layer & 1u)) return m_closestHitFraction;
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    // Touching a surface while moving along it or away from it is no obstacle.
+    if (n.dot(motion) >= -1e-6f * motion.length()) return m_closestHitFraction;
+    if (skip && skip(c.desc.userId)) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    slot = s;
+    normal = n;
+    point = r.m_hitPointLocal;
+    return r.m_hitFraction;
+  }
+};
+
+}  // namespace
+
+std::optional<SweepHit> PhysicsWorld::sweepCapsule(float radius, float height, Vec3 from, Vec3 to, uint32_t layerMask,
+                                                   const std::function<bool(uint64_t)>& skip) {
+  Impl& w = *impl_;
+  if (!withinWorld(from) || !withinWorld(to) || !positive(radius) || !positive(height) || layerMask == 0)
+    return std::nullopt;
+  btVector3 a = bt(from), b = bt(to);
+  if ((b - a).length2() < 1e-12f) return std::nullopt;
+  w.flush();
+  w.measureStaleBounds(true);
+  btCapsuleShape capsule(radius, std::max(0.0f, height - 2 * radius));
+  SweepCallback cb(w, b - a, layerMask, skip);
+  btTransform start(btQuaternion::getIdentity(), a), end(btQuaternion::getIdentity(), b);
+  w.world.convexSweepTest(&capsule, start, end, cb, 0);
+  if (cb.slot < 0) return std::nullopt;
+  SweepHit hit;
+  hit.collider = w.handleOf(uint32_t(cb.slot));
+  hit.colliderUserId = w.colliders[size_t(cb.slot)].desc.userId;
+  hit.fraction = cb.m_closestHitFraction;
+  hit.point = vk3(cb.point);
+  hit.normal = cb.normal.length2() > 0 ? vk3(cb.normal.normalized()) : normalize(from - to);
+  return hit;
+}
+
 // ---------------------------------------------------------------------------------------------
 // 7. The step and contact bookkeeping
 

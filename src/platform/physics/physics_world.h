@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,16 @@ struct RayHit {
   Vec3 point;
   Vec3 normal;         // unit, facing the ray
   float distance = 0;  // from the origin along the ray
+};
+
+// What a capsule sweep met first: `fraction` of the way from start to end (0..1), the point of
+// contact and the surface normal there, facing the capsule.
+struct SweepHit {
+  ColliderHandle collider;
+  uint64_t colliderUserId = 0;
+  Vec3 point;
+  Vec3 normal;
+  float fraction = 1;
 };
 
 // How a ray treats trigger volumes; UseSetting follows PhysicsSettings::raysHitTriggers.
@@ -188,6 +199,14 @@ class PhysicsWorld {
   // non-finite direction, or a negative or NaN length, hits nothing.
   std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float length, uint32_t layerMask,
                                 TriggerQuery triggers = TriggerQuery::UseSetting);
+
+  // Sweeps an upright capsule (radius, full height, caps included, centred at `from`) to `to`
+  // and returns the first solid collider it meets on a layer of `layerMask`. Triggers never stop
+  // it, nor does a surface it moves along or away from (a capsule standing on the ground slides
+  // over it), nor a collider for which `skip(userId)` says true (the mover's own colliders).
+  // Bad input (non-finite ends, a non-positive size) meets nothing.
+  std::optional<SweepHit> sweepCapsule(float radius, float height, Vec3 from, Vec3 to, uint32_t layerMask,
+                                       const std::function<bool(uint64_t userId)>& skip = {});
 
   // Advances the world by dt seconds (refused unless finite and positive) and replaces
   // events() with the contact changes of this step, in a fixed order.

@@ -1,5 +1,6 @@
 #include "platform/tactical_ai/soldier.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/fps_kit/fps_player.h"
@@ -30,7 +31,11 @@ void Soldier::onUpdate() {
   if (left > arriveRadius) {
     state = SoldierState::Moving;
     turnToward(t, *goal, turnSpeed, dt);
-    stepToward(t, *goal, moveSpeed, dt);
+    // As far as the speed allows, never past the goal.
+    Vec3 d{goal->x - here.x, 0, goal->z - here.z};
+    float step = std::max(0.0f, moveSpeed * dt);
+    if (left > step) d = d * (step / left);
+    motor_.move(gameObject(), d, dt, 9.81f);
     return;
   }
   state = SoldierState::Holding;

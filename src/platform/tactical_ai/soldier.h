@@ -21,6 +21,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/fps_kit/enemy_base.h"
+#include "platform/physics/character.h"
 
 namespace vk {
 
@@ -57,6 +58,8 @@ class Soldier : public Enemy {
   static void describe(ClassBuilder<Soldier>& c);
 
  protected:
+  // Its body when it walks: stands on the ground, slides along walls and crates.
+  CharacterMotor motor_{.radius = 0.35f, .grounded = true};
   void markDead() override { state = SoldierState::Dead; }
   bool looksAllAround() const override { return alerted; }
 };

@@ -15,7 +15,41 @@ void Canvas::describe(ClassBuilder<Canvas>& c) {
 }
 
 void UiRect::describe(ClassBuilder<UiRect>& c) {
-  c.field("x", &UiRect::x).field("y", &UiRect::y).field("width", &UiRect::width).field("height", &UiRect::height);
+  c.field("x", &UiRect::x)
+      .field("y", &UiRect::y)
+      .field("width", &UiRect::width)
+      .field("height", &UiRect::height)
+      .field("anchor", &UiRect::anchor);
+}
+
+UiBox layoutRect(const UiRect& r, int width, int height) {
+  const float w = float(width), h = float(height);
+  const float scale = std::min(w / 1280, h / 720);
+  UiBox b{0, 0, r.width * scale, r.height * scale};
+  const float margin = kUiSafeMargin * scale;
+  switch (r.anchor) {
+    case UiAnchor::None:
+      b.x = (w - 1280 * scale) / 2 + r.x * scale;
+      b.y = (h - 720 * scale) / 2 + r.y * scale;
+      break;
+    case UiAnchor::TopLeft:
+      b.x = margin + r.x * scale;
+      b.y = margin + r.y * scale;
+      break;
+    case UiAnchor::TopRight:
+      b.x = w - margin - r.x * scale - b.width;
+      b.y = margin + r.y * scale;
+      break;
+    case UiAnchor::BottomLeft:
+      b.x = margin + r.x * scale;
+      b.y = h - margin - r.y * scale - b.height;
+      break;
+    case UiAnchor::BottomRight:
+      b.x = w - margin - r.x * scale - b.width;
+      b.y = h - margin - r.y * scale - b.height;
+      break;
+  }
+  return b;
 }
 
 void Image::describe(ClassBuilder<Image>& c) {
@@ -92,7 +126,8 @@ T* enabledOn(const GameObject& o) {
 // Walks one canvas's elements in the order they are drawn, remembering the last one under the
 // point: the last drawn is the one on top.
 struct HitWalk {
-  float x, y;
+  float x, y;         // screen pixels
+  int width, height;  // the screen's
   GameObject* top = nullptr;
 
   void element(GameObject& o) {
@@ -100,7 +135,7 @@ struct HitWalk {
     if (UiRect* r = enabledOn<UiRect>(o)) {
       Image* image = enabledOn<Image>(o);
       bool catches = enabledOn<Button>(o) || (image && image->raycastTarget);
-      if (catches && x >= r->x && y >= r->y && x < r->x + r->width && y < r->y + r->height) top = &o;
+      if (catches && layoutRect(*r, width, height).contains(x, y)) top = &o;  // anchored ones at their corner
     }
     Transform& t = o.transform();
     for (size_t i = 0; i < t.childCount(); ++i) {
@@ -112,7 +147,7 @@ struct HitWalk {
 
 }  // namespace
 
-UiHit uiHitTest(float x, float y) {
+UiHit uiHitTest(float x, float y, int width, int height) {
   std::vector<std::pair<int, GameObject*>> canvases;  // in load order
   Engine::current().forEachObject([&](GameObject& o) {
     if (!o.activeInHierarchy()) return;
@@ -121,7 +156,7 @@ UiHit uiHitTest(float x, float y) {
   std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
   UiHit hit;
   for (auto& [order, canvas] : canvases) {
-    HitWalk walk{x, y};
+    HitWalk walk{x, y, width, height};
     walk.element(*canvas);
     if (walk.top) hit.element = walk.top;
   }

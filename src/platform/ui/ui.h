@@ -32,11 +32,42 @@ class Canvas : public Component {
   static void describe(ClassBuilder<Canvas>& c);
 };
 
+// Which screen corner a UiRect keeps to. `None` lays it on the reference screen; a corner keeps
+// it that far (x, y, in points) from the screen's edges inside the safe margin, whatever the
+// screen's shape: the on-screen controls sit under the thumbs on a 20:9 phone and a 4:3 tablet.
+enum class UiAnchor { None, TopLeft, TopRight, BottomLeft, BottomRight };
+template <>
+struct EnumNames<UiAnchor> {
+  static constexpr std::pair<UiAnchor, const char*> names[] = {{UiAnchor::None, "None"},
+                                                               {UiAnchor::TopLeft, "TopLeft"},
+                                                               {UiAnchor::TopRight, "TopRight"},
+                                                               {UiAnchor::BottomLeft, "BottomLeft"},
+                                                               {UiAnchor::BottomRight, "BottomRight"}};
+};
+
 class UiRect : public Component {
  public:
   float x = 0, y = 0, width = 100, height = 30;
+  // With a corner, x and y are the gaps between the rect and that corner's two edges (inside the
+  // safe margin), and width and height are in points.
+  UiAnchor anchor = UiAnchor::None;
   static void describe(ClassBuilder<UiRect>& c);
 };
+
+// The safe margin kept clear along every screen edge for anchored rects (rounded corners,
+// camera cut-outs, the system's gesture strips), in points.
+constexpr float kUiSafeMargin = 24;
+
+// A rectangle on the screen, in pixels from the top left.
+struct UiBox {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool contains(float px, float py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+};
+
+// Where `r` lands on a screen of width × height pixels. One point is one reference unit at the
+// scale that fits the 1280 × 720 reference screen into it; unanchored rects lie on that
+// reference screen, centred; anchored ones keep to their corner of the whole screen.
+UiBox layoutRect(const UiRect& r, int width, int height);
 
 // A filled rectangle, or a picture: `sprite` names a PNG under the assets folder (e.g.
 // "ui/coin.png"), drawn over the rectangle and tinted by `color` and `alpha`; empty, the
@@ -96,7 +127,7 @@ struct ScreenFit {
   float toReferenceY(float py) const { return (py - offsetY) / scale; }
 };
 
-// What a finger at a point of the reference screen reaches, as on a phone: the topmost UI element
+// What a finger at a point of the screen reaches, as on a phone: the topmost UI element
 // there, and only that one. Canvases stack by sortingOrder (ties in load order), the elements of
 // one canvas in hierarchy order, later on top; a nested canvas stacks on its own. An element is an
 // active object with an enabled UiRect and an enabled Button or an enabled Image whose
@@ -108,7 +139,7 @@ struct UiHit {
   // it cannot be pressed now (disabled or not interactable): the element still took the touch.
   Button* button = nullptr;
 };
-UiHit uiHitTest(float x, float y);
+UiHit uiHitTest(float x, float y, int width, int height);  // screen pixels, on a width x height screen
 
 // The label an object shows: its own Text, else its first child's.
 Text* labelOf(GameObject& object);

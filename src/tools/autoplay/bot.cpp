@@ -6,6 +6,7 @@
 
 #include "platform/ads/ad_service.h"
 #include "platform/fps_kit/player_input.h"
+#include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 
 namespace vk {
@@ -367,7 +368,49 @@ void Bot::fight() {
   double stuck = now - targetSince_;
   in.moveX = stuck > 15 ? (int(stuck / 4) % 2 ? 1.0f : -1.0f) : 0.0f;
   in.moveZ = stuck > 15 ? 0.5f : 0.0f;
+  steerAround(*camera, target, aimAt);
   frames(1);
+}
+
+// When the view of the target is blocked (a crate, a wall, a truck...), walk toward it round
+// the obstacle: of the directions nearest to the target's, the first whose way ahead is clear at
+// knee and chest height, keeping to one side until the view opens. Walking goes through the
+// kit's input only, relative to where the bot faces, so it can keep aiming while it walks.
+void Bot::steerAround(GameObject& camera, const std::string& target, Vec3 aimAt) {
+  Transform* body = camera.transform().parent();
+  if (!body) return;
+  GameObject* enemy = objectAtPath(target);
+  auto isTarget = [&](const RaycastHit& h) {
+    for (Transform* t = &h.collider->transform(); t; t = t->parent())
+      if (enemy && t->gameObject().id() == enemy->id()) return true;
+    return false;
+  };
+  Vec3 eye = camera.transform().position(), toAim = aimAt - eye;
+  float dist = length(toAim);
+  if (dist < 1e-3f) return;
+  auto sight = raycast(eye, toAim, dist, ~0u);
+  if (!sight || isTarget(*sight)) return;  // in view: stand and shoot
+  Vec3 feet = body->position();
+  Vec3 want = normalize(Vec3{toAim.x, 0, toAim.z});
+  auto clearWay = [&](Vec3 dir) {
+    for (float h : {0.5f, 1.2f})
+      if (auto hit = raycast(feet + Vec3{0, h, 0}, dir, 1.6f, ~0u); hit && !isTarget(*hit) && !hit->collider->isTrigger)
+        return false;
+    return true;
+  };
+  for (float turn : {0.0f, 35.0f, 70.0f, 105.0f, 140.0f, 175.0f})
+    for (float side : {steerSide_, -steerSide_}) {
+      float a = turn * side * kDegToRad;
+      Vec3 dir{want.x * std::cos(a) + want.z * std::sin(a), 0, -want.x * std::sin(a) + want.z * std::cos(a)};
+      if (!clearWay(dir)) continue;
+      if (turn > 0) steerSide_ = side;
+      Vec3 fwd = normalize(Vec3{body->forward().x, 0, body->forward().z});
+      Vec3 right = normalize(Vec3{body->right().x, 0, body->right().z});
+      PlayerInput& in = playerInput();
+      in.moveX = dot(dir, right);
+      in.moveZ = dot(dir, fwd);
+      return;
+    }
 }
 
 }  // namespace vk

@@ -43,6 +43,7 @@ class Bot {
   void levelPanel();
   void gameplay(bool finishing);
   void fight();
+  void steerAround(GameObject& camera, const std::string& target, Vec3 aimAt);
   void newScene();
 
   Driver& driver_;
@@ -69,6 +70,7 @@ class Bot {
   double dieAt_ = -1, pauseAt_ = -1;
   std::string target_;
   double targetSince_ = 0;
+  float steerSide_ = 1;  // which way round an obstacle the bot goes: it keeps to one side
 };
 
 }  // namespace vk

@@ -54,7 +54,11 @@ TEST(DriverHelp, ListsTheRowsAskedFor) {
         row("expect field REF VALUE", "the field prints as VALUE (~REGEX: matches it whole)"),
         row("expect text REF \"TEXT\"", "the text label at REF shows TEXT"),
         row("expect trace \"REGEX\"", "a trace line after the cursor matches; the cursor moves past it"),
-        row("expect no-trace \"REGEX\"", "no trace line after the cursor matches")}},
+        row("expect no-trace \"REGEX\"", "no trace line after the cursor matches"),
+        row("expect position PATH X Y Z [TOL]",
+            "the object's world position is within TOL (default 0.01) of X Y Z on every axis"),
+        row("expect rotation PATH X Y Z [TOL]",
+            "its Euler angles in degrees are within TOL (default 0.5), modulo 360")}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines(helpOf(c.line)), c.want) << c.line;
 }
@@ -111,7 +115,7 @@ TEST(DriverUsage, ValuesAndKindsTheTableCannotCount) {
       {"network maybe", "usage: network on|off"},
       {"dump everything", "usage: dump prefs|scene|trace"},
       {"contacts sometimes", "usage: contacts on|off"},
-      {"expect", "usage: expect pref|scene|active|field|text|trace|no-trace ..."},
+      {"expect", "usage: expect pref|scene|active|field|text|trace|no-trace|position|rotation ..."},
       {"expect colour red", "unknown expectation colour"},
       {"fly away", "unknown command \"fly\""},
   };

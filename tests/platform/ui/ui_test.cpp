@@ -70,14 +70,14 @@ TEST_F(HitTest, OnlyTheTopmostElementUnderThePointGetsIt) {
       {99.9f, 49.9f, "Front/Backdrop", "none", "the rectangle holds its inner edge"},
   };
   for (const Case& c : cases) {
-    vk::UiHit hit = vk::uiHitTest(c.x, c.y);
+    vk::UiHit hit = vk::uiHitTest(c.x, c.y, 1280, 720);
     EXPECT_EQ(pathOf(hit.element), c.element) << c.why;
     EXPECT_EQ(buttonOf(hit), c.button) << c.why;
   }
   // A button switched off is no element at all: what lies under it is reached.
   on<vk::Button>("Front/Card").setEnabled(false);
-  EXPECT_EQ(buttonOf(vk::uiHitTest(450, 50)), "none");
-  EXPECT_EQ(pathOf(vk::uiHitTest(450, 50).element), "Front/Card/Face");
+  EXPECT_EQ(buttonOf(vk::uiHitTest(450, 50, 1280, 720)), "none");
+  EXPECT_EQ(pathOf(vk::uiHitTest(450, 50, 1280, 720).element), "Front/Card/Face");
 }
 
 TEST(ScreenFit, FitsTheReferenceScreenScaledAndCentred) {
