@@ -113,6 +113,22 @@ struct PhysicsScene {
   // Carries the scene into the world: bodies first (moving a dynamic body carries its
   // colliders), then every collider's shape, flags, layer, body and pose.
   void carryIn() {
+    // Colliders under one parent (a wall's pieces, a prop's boxes) share the walk up to it: the
+    // parent's world pose is worked out once, and each child's follows from its own local
+    // pose in the same arithmetic as a walk of its own, so the poses are bit for bit the same.
+    // Siblings join the world one after another, so remembering the last parent is enough.
+    const Transform* lastParent = nullptr;
+    Pose w;
+    auto poseIn = [&](const Transform& t) {
+      const Transform* p = t.parent();
+      if (!p) return Pose{t.localPosition, t.localRotation, t.localScale};
+      if (p != lastParent) {
+        w = poseOf(*p);
+        lastParent = p;
+      }
+      return Pose{w.position + w.rotation.rotate(vk::scale(w.scale, t.localPosition)),
+                  normalize(w.rotation * t.localRotation), vk::scale(w.scale, t.localScale)};
+    };
     for (Rigidbody* rb : bodies) {
       if (!rb->handle_) {
         placeBody(*rb);
@@ -123,7 +139,7 @@ struct PhysicsScene {
       std::string error;
       if (have->type != want.type || have->mass != want.mass || have->useGravity != want.useGravity)
         world.setBodyDesc(rb->handle_, want, &error);
-      if (error.empty()) world.setBodyPose(rb->handle_, poseOf(rb->transform()), &error);
+      if (error.empty()) world.setBodyPose(rb->handle_, poseIn(rb->transform()), &error);
       report(*rb, rb->refused_, error);
     }
     for (Collider* c : colliders) {
@@ -145,7 +161,7 @@ struct PhysicsScene {
       if (c->isTrigger != c->lastTrigger_) world.setColliderTrigger(c->handle_, c->lastTrigger_ = c->isTrigger);
       if (go.layer() != c->lastLayer_) world.setColliderLayer(c->handle_, c->lastLayer_ = go.layer());
       if (!(body == c->lastBody_)) world.setColliderBody(c->handle_, c->lastBody_ = body);
-      if (error.empty()) world.setColliderPose(c->handle_, poseOf(t), &error);
+      if (error.empty()) world.setColliderPose(c->handle_, poseIn(t), &error);
       report(*c, c->refused_, error);
     }
     carriedFrame = engine.frameCount();
