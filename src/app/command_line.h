@@ -32,7 +32,7 @@ struct OptionValue {
 };
 
 struct OptionSpec {
-  enum class Type { Text, Directory, Count, Seed, Seconds, Choice, Flag };
+  enum class Type { Text, Directory, Count, Seed, Seconds, Choice, Flag, Report };
   const char* name;   // "--dt"
   const char* value;  // what the help shows for the value ("SECONDS"); empty for a flag
   Type type;
@@ -44,6 +44,7 @@ struct OptionSpec {
   unsigned commands;                                // Subcommand bits
   bool repeats;                                     // every occurrence counts (else the last one)
   void (*apply)(CommandLine&, const OptionValue&);  // writes a checked value into the options
+  unsigned arity = 1;                               // words of the value (Report: FORMAT FILE)
 };
 
 // Every option of every subcommand, in the order --help lists them.

@@ -116,7 +116,7 @@ void expectSky(DriverContext& ctx, const std::vector<Word>& w) {
 // the object was drawn and nothing hides it.
 void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
   GameObject* obj = nullptr;
-  if (w[1].text.find('/') == std::string::npos && w[1].text.find('.') != std::string::npos) {
+  if (isFieldRef(w[1].text)) {
     FieldRef r = resolveFieldRef(w[1].text);
     if (!r.field->objectAt) throw ScriptError("field " + r.field->name + " does not refer to a scene object");
     obj = ctx.engine.object(r.field->objectAt(r.component, r.index));
@@ -145,6 +145,15 @@ void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
                             " samples show its colour " + hexOf(image->color));
 }
 
+// The second spelling of a command (`expect pixel` for `expect-pixel`): the same words after
+// the name's first one.
+DriverCommand spelledApart(DriverCommand run) {
+  return [run](DriverContext& ctx, const std::vector<Word>& w) {
+    std::vector<Word> rest(w.begin() + 1, w.end());
+    run(ctx, rest);
+  };
+}
+
 }  // namespace
 
 void registerWindowCommands() {
@@ -158,6 +167,10 @@ void registerWindowCommands() {
        expectSky},
       {"expect-drawn", "expect-drawn PATH|REF", "the object's colour covers a good part of its rectangle on screen", 1,
        1, expectDrawn},
+      {"expect pixel", "expect pixel X Y RRGGBB [TOL]", "the window's last frame has about that colour there", 3, 4,
+       spelledApart(expectPixel)},
+      {"expect drawn", "expect drawn REF|PATH", "the object's colour covers a good part of its rectangle on screen",
+       1, 1, spelledApart(expectDrawn)},
   };
   for (const DriverCommandSpec& c : commands) registerDriverCommand(c);
 }

@@ -54,7 +54,11 @@ TEST(DriverHelp, ListsTheRowsAskedFor) {
         row("expect field REF VALUE", "the field prints as VALUE (~REGEX: matches it whole)"),
         row("expect text REF \"TEXT\"", "the text label at REF shows TEXT"),
         row("expect trace \"REGEX\"", "a trace line after the cursor matches; the cursor moves past it"),
-        row("expect no-trace \"REGEX\"", "no trace line after the cursor matches")}},
+        row("expect no-trace \"REGEX\"", "no trace line after the cursor matches"),
+        row("expect enabled REF true|false", "the component at REF is enabled itself"),
+        row("expect count PATH|CLASS N", "N active objects match PATH (* matches within a name) or carry a CLASS"),
+        row("expect pixel X Y RRGGBB [TOL]", "the window's last frame has about that colour there"),
+        row("expect drawn REF|PATH", "the object's colour covers a good part of its rectangle on screen")}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines(helpOf(c.line)), c.want) << c.line;
 }
@@ -111,7 +115,12 @@ TEST(DriverUsage, ValuesAndKindsTheTableCannotCount) {
       {"network maybe", "usage: network on|off"},
       {"dump everything", "usage: dump prefs|scene|trace"},
       {"contacts sometimes", "usage: contacts on|off"},
-      {"expect", "usage: expect pref|scene|active|field|text|trace|no-trace ..."},
+      {"expect", "usage: expect pref|scene|active|field|text|trace|no-trace|enabled|count|pixel|drawn ..."},
+      {"fault", "usage: fault store-write|ads ..."},
+      {"fault ads rewarded sometimes", "usage: fault ads KIND throw|load-fail|ok"},
+      {"fault store-write maybe", "usage: fault store-write on|off"},
+      {"expect enabled GameManager maybe", "usage: expect enabled REF true|false"},
+      {"set-active Canvas perhaps", "usage: set-active PATH true|false"},
       {"expect colour red", "unknown expectation colour"},
       {"fly away", "unknown command \"fly\""},
   };
