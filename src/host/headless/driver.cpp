@@ -542,6 +542,8 @@ void help(DriverContext&, const Words& w);
 std::vector<DriverCommandSpec> builtinCommands() {
   return {
       {"help", "help [COMMAND]", "list every command with its usage, or those of COMMAND", 0, 2, help},
+      {"echo", "echo TEXT", "print TEXT on standard output (a client waits for it to know a command is done)", 1, 1,
+       [](DriverContext&, const Words& w) { std::cout << w[1].text << std::endl; }},
       {"frames", "frames N", "run N frames", 1, 1,
        [](DriverContext& ctx, const Words& w) {
          long long n = integer(w[1], "N");
