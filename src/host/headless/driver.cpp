@@ -423,9 +423,11 @@ void writeJunit(const std::string& path, const std::string& scriptName, const st
       continue;
     }
     const bool failed = !c.failure.empty();
-    std::string msg = xmlEscaped(failed ? c.failure : c.error);
+    const std::string& what = failed ? c.failure : c.error;
+    // The attribute takes the first line (parsers fold newlines there); the element, all of it.
+    std::string head = xmlEscaped(what.substr(0, what.find('\n'))), body = xmlEscaped(what);
     std::fprintf(f, ">\n      <%s message=\"%s\">%s</%s>\n    </testcase>\n", failed ? "failure" : "error",
-                 msg.c_str(), msg.c_str(), failed ? "failure" : "error");
+                 head.c_str(), body.c_str(), failed ? "failure" : "error");
   }
   std::fprintf(f, "  </testsuite>\n</testsuites>\n");
   std::fclose(f);

@@ -115,6 +115,7 @@ void expectSky(DriverContext& ctx, const std::vector<Word>& w) {
 // expect-drawn PATH|REF: the panel's Image colour covers a good part of its rectangle, so
 // the object was drawn and nothing hides it.
 void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
+  Frame f = lastFrame(ctx, "expect-drawn");  // a headless run says so before looking for the object
   GameObject* obj = nullptr;
   if (isFieldRef(w[1].text)) {
     FieldRef r = resolveFieldRef(w[1].text);
@@ -127,7 +128,6 @@ void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
   auto* rect = obj->findComponent<UiRect>();
   auto* image = obj->findComponent<Image>();
   if (!rect || !image) throw ScriptError(w[1].text + " has no UiRect and Image to look for");
-  Frame f = lastFrame(ctx, "expect-drawn");
   UiScale ui = UiScale::forWindow(f.width, f.height);
   Rect box = ui.toScreen(rect->x, rect->y, rect->width, rect->height);
   // A translucent panel shows what is behind it in proportion.
