@@ -384,10 +384,18 @@ std::string xmlEscaped(std::string_view s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       default:
         // XML 1.0 has no other control characters than tab, newline and return.
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
@@ -781,6 +789,21 @@ void help(DriverContext&, const Words& w) {
 }  // namespace
 
 const std::vector<DriverCommandSpec>& driverCommands() { return commandTable(); }
+
+std::string driverCommandsMarkdown() {
+  auto cell = [](std::string text) {
+    std::string out;
+    for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
+    return out;
+  };
+  std::string out = "| command | effect | example |\n|---|---|---|\n";
+  for (const DriverCommandSpec& c : commandTable()) {
+    std::string example = driverCommandExample(c.name);
+    out +=
+        "| `" + cell(c.usage) + "` | " + cell(c.summary) + " | `" + cell(example.empty() ? c.usage : example) + "` |\n";
+  }
+  return out;
+}
 
 void registerDriverCommand(DriverCommandSpec spec) {
   std::vector<DriverCommandSpec>& t = commandTable();

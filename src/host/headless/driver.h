@@ -84,6 +84,10 @@ struct DriverCommandSpec {
 // added under a name that is already there replaces it.
 const std::vector<DriverCommandSpec>& driverCommands();
 void registerDriverCommand(DriverCommandSpec spec);
+// An example line of the command, for the tester's manual; empty when none is written down.
+std::string driverCommandExample(const std::string& name);  // command_examples.cpp
+// The command table as the manual's Markdown table: usage, what it does, an example.
+std::string driverCommandsMarkdown();
 
 // Resolves a REF to a component and its field. The forms:
 //   CLASS.FIELD        the live component of CLASS (liveComponentOf)

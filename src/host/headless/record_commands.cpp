@@ -112,8 +112,7 @@ std::vector<RecordLine> readRecord(Engine& e, const std::string& file) {
     if (text.rfind(kHeader, 0) == 0) {
       std::string made = text.substr(std::string(kHeader).size());
       while (!made.empty() && (made.back() == '\r' || made.back() == ' ')) made.pop_back();
-      if (made != runOptions(e))
-        recordError(file, number, "recorded with " + made + "; this run has " + runOptions(e));
+      if (made != runOptions(e)) recordError(file, number, "recorded with " + made + "; this run has " + runOptions(e));
       continue;
     }
     std::vector<Word> w;
@@ -133,8 +132,8 @@ std::vector<RecordLine> readRecord(Engine& e, const std::string& file) {
     l.words.assign(w.begin() + 1, w.end());
     const std::string& kind = l.words[0].text;
     size_t n = l.words.size() - 1;
-    bool ok = (kind == "input" && n == 6) || ((kind == "tap" || kind == "click") && n == 1) || (kind == "call" && n == 1) ||
-              (kind == "ad" && (n == 2 || n == 3)) || (kind == "end" && n == 0);
+    bool ok = (kind == "input" && n == 6) || ((kind == "tap" || kind == "click") && n == 1) ||
+              (kind == "call" && n == 1) || (kind == "ad" && (n == 2 || n == 3)) || (kind == "end" && n == 0);
     if (!ok) recordError(file, number, "expected input|tap|click|call|ad|end with their words, got \"" + text + "\"");
     if (!out.empty() && l.frame < out.back().frame) recordError(file, number, "frames go back in time");
     out.push_back(std::move(l));
@@ -180,8 +179,8 @@ void replay(DriverContext& ctx, const std::vector<Word>& w) {
   ctx.runFrames(0);  // the first scene is there for a tap before the first frame
   if (lines.front().frame < e.frameCount())
     recordError(file, lines.front().number,
-                "the record starts at frame " + std::to_string(lines.front().frame) + ", but this session is at frame " +
-                    std::to_string(e.frameCount()));
+                "the record starts at frame " + std::to_string(lines.front().frame) +
+                    ", but this session is at frame " + std::to_string(e.frameCount()));
   ReplayInputs* inputs = e.service<ReplayInputs>();
   if (!inputs) inputs = &e.installService(std::make_shared<ReplayInputs>());
   inputs->file = file;

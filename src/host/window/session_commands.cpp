@@ -169,8 +169,8 @@ void registerWindowCommands() {
        1, expectDrawn},
       {"expect pixel", "expect pixel X Y RRGGBB [TOL]", "the window's last frame has about that colour there", 3, 4,
        spelledApart(expectPixel)},
-      {"expect drawn", "expect drawn REF|PATH", "the object's colour covers a good part of its rectangle on screen",
-       1, 1, spelledApart(expectDrawn)},
+      {"expect drawn", "expect drawn REF|PATH", "the object's colour covers a good part of its rectangle on screen", 1,
+       1, spelledApart(expectDrawn)},
   };
   for (const DriverCommandSpec& c : commands) registerDriverCommand(c);
 }

@@ -53,7 +53,7 @@ struct FieldInfo {
   // Element access for REF[INDEX] and for refs to objects, components and labels.
   std::function<size_t(const Component*)> size;  // arrays only
   std::function<std::string(const Component*, size_t)> printAt;
-  std::function<std::string(Component*, size_t, std::string_view)> setTextAt;  // arrays of settable elements
+  std::function<std::string(Component*, size_t, std::string_view)> setTextAt;       // arrays of settable elements
   std::function<ObjectId(const Component*, std::optional<size_t>)> objectAt;        // refs
   std::function<ComponentId(const Component*, std::optional<size_t>)> componentAt;  // refs
 };

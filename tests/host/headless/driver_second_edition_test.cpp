@@ -95,11 +95,9 @@ TEST(DriverSecondEdition, AJunitReportHasACaseForEachExpectation) {
                           {"--seed", "1", "--report", "junit", report});
   EXPECT_EQ(r.status, 1);
   std::string xml = vktest::readText(report);
-  EXPECT_NE(xml.find("s.vks\" tests=\"2\" failures=\"1\" errors=\"0\">"), std::string::npos)
-      << xml;
+  EXPECT_NE(xml.find("s.vks\" tests=\"2\" failures=\"1\" errors=\"0\">"), std::string::npos) << xml;
   EXPECT_NE(xml.find("s.vks:2: expect scene Boot\" file="), std::string::npos) << xml;
-  EXPECT_NE(xml.find("s.vks:3: expect trace &quot;scene.start &lt;Boot&gt;&quot;\""), std::string::npos)
-      << xml;
+  EXPECT_NE(xml.find("s.vks:3: expect trace &quot;scene.start &lt;Boot&gt;&quot;\""), std::string::npos) << xml;
   EXPECT_NE(xml.find("<failure message=\"no trace line after the cursor matches"), std::string::npos) << xml;
   RunResult bad = runScript("frames 1\nfly\n", {"--seed", "1", "--report", "junit", report});
   EXPECT_EQ(bad.status, 2);
@@ -130,7 +128,8 @@ TEST(DriverSecondEdition, AReplayMatchesItsRecording) {
   std::string record = vktest::readText(rec);
   EXPECT_NE(record.find("# varnok input record seed=1 dt=0.016666668 network=on ads=manual\n"), std::string::npos)
       << record;
-  EXPECT_NE(record.find("\n1 ad rewarded loaded\n1 tap Watch\n4 ad rewarded close\n4 ad small-banner fail-load \"No fill # today\"\n6 end\n"),
+  EXPECT_NE(record.find("\n1 ad rewarded loaded\n1 tap Watch\n4 ad rewarded close\n4 ad small-banner fail-load \"No "
+                        "fill # today\"\n6 end\n"),
             std::string::npos)
       << record;
   RunResult replayed = runScript("replay " + rec + "\n", with({"--record", again}));
@@ -141,8 +140,7 @@ TEST(DriverSecondEdition, AReplayMatchesItsRecording) {
   // Input lines reach the kit's input at their frames and are recorded again as they were.
   std::ofstream(work.path / "hand.txt") << "3 input 0 1 0.25 0 1 0\n5 input 0 0 0 0 0 1\n7 input 0 0 0 0 0 0\n9 end\n";
   const std::string hand = (work.path / "hand.txt").string(), back = (work.path / "back.txt").string();
-  RunResult played =
-      runScript("replay " + hand + "\n", {"--seed", "2", "--start-scene", "GamePlay", "--record", back});
+  RunResult played = runScript("replay " + hand + "\n", {"--seed", "2", "--start-scene", "GamePlay", "--record", back});
   ASSERT_EQ(played.status, 0) << played.err;
   std::string got = vktest::readText(back);
   EXPECT_EQ(got.substr(got.find('\n') + 1), "3 input 0 1 0.25 0 1 0\n5 input 0 0 0 0 0 1\n6 input 0 0 0 0 0 0\n9 end\n")
