@@ -81,6 +81,13 @@ std::optional<std::string> check(const OptionSpec& o, const std::string& v, Opti
       out.height = int(h);
       return std::nullopt;
     }
+    case T::Report: {
+      auto space = v.find(' ');
+      if (space == std::string::npos || v.substr(0, space) != "junit" || space + 1 == v.size())
+        return name + " takes junit FILE";
+      out.text = v.substr(space + 1);
+      return std::nullopt;
+    }
     case T::Choice: {
       std::string all = std::string("|") + o.choices + "|";
       if (v.empty() || all.find("|" + v + "|") == std::string::npos) return name + " takes " + choiceList(o.choices);
@@ -132,7 +139,7 @@ void addRows(Collected& c) {
       c.app->add_flag(o.name, c.flags[i], help);
     } else {
       c.app->add_option(o.name, c.values[i], help)
-          ->expected(1)
+          ->expected(int(o.arity))
           ->allow_extra_args(false)
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
           ->type_name(valueHelp(o));
@@ -178,6 +185,14 @@ const std::vector<OptionSpec>& commandLineOptions() {
          c.driver.screen = {v.width, v.height};
          if (c.command == Subcommand::Play) c.windowArgs = {"--size", v.text};  // the window sizes itself
        }},
+      {"--report", "junit FILE", T::Report, 0, 0, "", "", nullptr,
+       "write a JUnit XML report of the run, one case for each expectation", kSessions, false,
+       [](CommandLine& c, const OptionValue& v) { c.driver.junitPath = v.text; }, 2},
+      {"--record", "FILE", T::Text, 0, 0, "", "", nullptr,
+       "record the player's input of the whole session to FILE, for `replay FILE`", kSessions, false,
+       [](CommandLine& c, const OptionValue& v) { c.driver.recordPath = v.text; }},
+      {"--trace-gizmos", "", T::Flag, 0, 0, "", "", nullptr, "trace every frame's debug drawing as `gizmo ...` lines",
+       kSessions, false, [](CommandLine& c, const OptionValue&) { c.driver.traceGizmos = true; }},
       {"--levels", "N", T::Count, 1, 10000000, "", "10", nullptr, "levels played to their end", kAutoplay, false,
        [](CommandLine& c, const OptionValue& v) { c.autoplay.levels = int(v.whole); }},
       {"--network-flaps", "", T::Flag, 0, 0, "", "", nullptr, "the device loses its network now and then", kAutoplay,
@@ -296,6 +311,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const Command
     if (o.type == T::Flag) {
       if (flags > 0) o.apply(cl, {});
       continue;
+    }
+    if (o.arity > 1) {  // the words of each occurrence make one value
+      std::vector<std::string> joined;
+      for (size_t k = 0; k + o.arity <= given.size(); k += o.arity) {
+        std::string v = given[k];
+        for (size_t j = 1; j < o.arity; ++j) v += " " + given[k + j];
+        joined.push_back(v);
+      }
+      given = joined;
     }
     for (size_t k = 0; k < given.size(); ++k) {  // each is checked; the last counts, or all that repeat
       OptionValue v;

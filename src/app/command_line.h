@@ -33,7 +33,7 @@ struct OptionValue {
 };
 
 struct OptionSpec {
-  enum class Type { Text, Directory, Count, Seed, Seconds, Choice, Flag, Size };
+  enum class Type { Text, Directory, Count, Seed, Seconds, Choice, Flag, Size, Report };
   const char* name;   // "--dt"
   const char* value;  // what the help shows for the value ("SECONDS"); empty for a flag
   Type type;
@@ -45,6 +45,7 @@ struct OptionSpec {
   unsigned commands;                                // Subcommand bits
   bool repeats;                                     // every occurrence counts (else the last one)
   void (*apply)(CommandLine&, const OptionValue&);  // writes a checked value into the options
+  unsigned arity = 1;                               // words of the value (Report: FORMAT FILE)
 };
 
 // Every option of every subcommand, in the order --help lists them.

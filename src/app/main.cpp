@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
 #if VARNOK_HAS_WINDOW
   vk::registerWindowCommands();
 #endif
+  // The driver's command table for the tester's manual (docs/driver.md, scripts/driver_manual.sh).
+  if (argc == 2 && std::string(argv[1]) == "--help-commands") {
+    std::cout << vk::driverCommandsMarkdown();
+    return 0;
+  }
   vk::CommandLineSetup setup;
   setup.assets = assetsDir();
   setup.version = std::string("varnok ") + VARNOK_VERSION;

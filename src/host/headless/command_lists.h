@@ -16,5 +16,11 @@ std::vector<DriverCommandSpec> gizmoCommands();    // gizmo_command.cpp
 std::vector<DriverCommandSpec> serviceCommands();  // service_commands.cpp
 std::vector<DriverCommandSpec> uiCommands();       // ui_commands.cpp
 std::vector<DriverCommandSpec> playerCommands();   // player_commands.cpp
+std::vector<DriverCommandSpec> sceneCommands();    // scene_commands.cpp
+std::vector<DriverCommandSpec> faultCommands();    // fault_commands.cpp
+std::vector<DriverCommandSpec> recordCommands();   // record_commands.cpp
+
+// A `gizmo ...` trace line for every shape of each frame's debug drawing (--trace-gizmos).
+void installGizmoTrace(Engine& e);  // gizmo_command.cpp
 
 }  // namespace vk

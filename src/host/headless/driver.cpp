@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "host/headless/command_lists.h"
+#include "host/headless/input_record.h"
 #include "platform/services/services.h"
 #include "platform/ui/ui.h"
 
@@ -51,22 +52,9 @@ bool sameNumber(const std::string& a, const std::string& b) {
   return !a.empty() && !b.empty() && !*ea && !*eb && x == y;
 }
 
-std::string printField(const FieldRef& r) {
-  if (r.index) {
-    if (!r.field->printAt) throw ScriptError("field " + r.field->name + " is not an array");
-    size_t n = r.field->size(r.component);
-    if (*r.index >= n)
-      throw ScriptError("index " + std::to_string(*r.index) + " is beyond " + r.field->name + " (" + std::to_string(n) +
-                        " entries)");
-    return r.field->printAt(r.component, *r.index);
-  }
-  return r.field->print(r.component);
-}
-
 // The object that REF (a field holding an object reference) or PATH names.
 GameObject* objectOfWord(const std::string& word) {
-  auto dot = word.find('.');
-  if (word.find('/') == std::string::npos && dot != std::string::npos && findClass(word.substr(0, dot))) {
+  if (isFieldRef(word)) {
     FieldRef r = resolveFieldRef(word);
     if (r.field->objectAt) return Engine::current().object(r.field->objectAt(r.component, r.index));
     if (r.field->componentAt) {
@@ -81,8 +69,7 @@ GameObject* objectOfWord(const std::string& word) {
 }
 
 Text* labelOfWord(const std::string& word) {
-  auto dot = word.find('.');
-  if (word.find('/') == std::string::npos && dot != std::string::npos && findClass(word.substr(0, dot))) {
+  if (isFieldRef(word)) {
     FieldRef r = resolveFieldRef(word);
     if (r.field->componentAt) {
       Component* c = detail::resolveComponent(r.field->componentAt(r.component, r.index));
@@ -187,29 +174,149 @@ Component* liveComponentOf(const ClassInfo& cls) {
   return detail::findFirstComponentOf([&](const Component& c) { return c.id().classIndex == cls.index; });
 }
 
-FieldRef resolveFieldRef(std::string_view ref) {
-  FieldRef r;
-  auto dot = ref.find('.');
-  if (dot == std::string_view::npos) throw ScriptError("expected CLASS.FIELD, got \"" + std::string(ref) + "\"");
-  std::string cls(ref.substr(0, dot)), field(ref.substr(dot + 1));
-  auto br = field.find('[');
-  if (br != std::string::npos) {
-    if (field.back() != ']') throw ScriptError("bad index in \"" + std::string(ref) + "\"");
-    Word w{field.substr(br + 1, field.size() - br - 2), false};
-    long long i = integer(w, "an index");
-    if (i < 0) throw ScriptError("negative index in \"" + std::string(ref) + "\"");
-    r.index = size_t(i);
-    field = field.substr(0, br);
+std::vector<Component*> liveComponentsOf(const ClassInfo& cls) {
+  std::vector<Component*> out;
+  Engine::current().forEachObject([&](GameObject& o) {
+    if (!o.activeInHierarchy() || o.destroyed()) return;
+    for (ComponentId id : o.components())
+      if (id.classIndex == cls.index)
+        if (Component* c = detail::resolveComponent(id)) out.push_back(c);
+  });
+  return out;
+}
+
+namespace {
+
+// The words of a REF: [PATH:]CLASS[#N][.FIELD[[INDEX]]].
+struct RefWords {
+  std::optional<std::string> path;
+  std::string cls;
+  std::optional<size_t> nth;
+  std::string field;  // empty: the word names a component
+  std::optional<size_t> index;
+};
+
+size_t indexWord(const std::string& text, std::string_view ref, const char* what) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    throw ScriptError(std::string("bad ") + what + " in \"" + std::string(ref) + "\"");
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (v > uint64_t(INT32_MAX)) throw ScriptError(std::string(what) + " out of range in \"" + std::string(ref) + "\"");
+  return size_t(v);
+}
+
+RefWords splitRef(std::string_view ref) {
+  RefWords r;
+  std::string rest(ref);
+  if (auto colon = rest.find(':'); colon != std::string::npos) {
+    r.path = rest.substr(0, colon);
+    rest = rest.substr(colon + 1);
+    if (r.path->empty()) throw ScriptError("empty path in \"" + std::string(ref) + "\"");
   }
-  r.cls = findClass(cls);
-  if (!r.cls) throw ScriptError("no component class " + cls);
-  r.field = r.cls->field(field);
-  if (!r.field) throw ScriptError(cls + " has no field " + field);
-  if (!r.field->isStatic) {
-    r.component = liveComponentOf(*r.cls);
-    if (!r.component) throw ScriptError("no live " + cls + " component");
+  auto dot = rest.find('.');
+  std::string head = rest.substr(0, dot);
+  if (dot != std::string::npos) r.field = rest.substr(dot + 1);
+  if (auto hash = head.find('#'); hash != std::string::npos) {
+    if (r.path) throw ScriptError("PATH:CLASS and CLASS#N cannot be used together in \"" + std::string(ref) + "\"");
+    r.nth = indexWord(head.substr(hash + 1), ref, "component number");
+    head = head.substr(0, hash);
+  }
+  r.cls = head;
+  if (r.cls.empty()) throw ScriptError("no class in \"" + std::string(ref) + "\"");
+  if (dot != std::string::npos) {
+    if (r.field.empty()) throw ScriptError("no field in \"" + std::string(ref) + "\"");
+    if (auto br = r.field.find('['); br != std::string::npos) {
+      if (r.field.back() != ']') throw ScriptError("bad index in \"" + std::string(ref) + "\"");
+      std::string inner = r.field.substr(br + 1, r.field.size() - br - 2);
+      if (!inner.empty() && inner[0] == '-') throw ScriptError("negative index in \"" + std::string(ref) + "\"");
+      r.index = indexWord(inner, ref, "index");
+      r.field = r.field.substr(0, br);
+    }
   }
   return r;
+}
+
+// The component that the class part of a REF names; null only for `CLASS` when none is live.
+Component* componentOfWords(const RefWords& r, const ClassInfo& cls) {
+  if (r.path) {
+    GameObject* o = objectAtPath(*r.path);
+    if (!o) throw ScriptError("no scene object at \"" + *r.path + "\"");
+    for (ComponentId id : o->components())
+      if (id.classIndex == cls.index)
+        if (Component* c = detail::resolveComponent(id)) return c;
+    throw ScriptError("\"" + *r.path + "\" has no " + cls.name + " component");
+  }
+  if (r.nth) {
+    std::vector<Component*> all = liveComponentsOf(cls);
+    if (*r.nth >= all.size())
+      throw ScriptError(cls.name + "#" + std::to_string(*r.nth) + ": there are " + std::to_string(all.size()) +
+                        " live " + cls.name + " components");
+    return all[*r.nth];
+  }
+  return liveComponentOf(cls);
+}
+
+}  // namespace
+
+bool isFieldRef(std::string_view word) {
+  if (word.find(':') != std::string_view::npos) return true;
+  if (word.find('/') != std::string_view::npos) return false;
+  auto end = word.find_first_of(".#");
+  return end != std::string_view::npos && findClass(word.substr(0, end));
+}
+
+FieldRef resolveFieldRef(std::string_view ref) {
+  RefWords w = splitRef(ref);
+  if (w.field.empty()) throw ScriptError("expected CLASS.FIELD, got \"" + std::string(ref) + "\"");
+  FieldRef r;
+  r.index = w.index;
+  r.cls = findClass(w.cls);
+  if (!r.cls) throw ScriptError("no component class " + w.cls);
+  r.field = r.cls->field(w.field);
+  if (!r.field) throw ScriptError(w.cls + " has no field " + w.field);
+  if (!r.field->isStatic || w.path || w.nth) {
+    r.component = componentOfWords(w, *r.cls);
+    if (!r.component) throw ScriptError("no live " + w.cls + " component");
+  }
+  return r;
+}
+
+Component* resolveComponentRef(std::string_view word) {
+  RefWords w = splitRef(word);
+  const ClassInfo* cls = findClass(w.cls);
+  if (!cls) throw ScriptError("no component class " + w.cls);
+  if (w.field.empty()) {
+    Component* c = componentOfWords(w, *cls);
+    if (!c) throw ScriptError("no live " + w.cls + " component");
+    return c;
+  }
+  FieldRef r = resolveFieldRef(word);
+  if (!r.field->componentAt) throw ScriptError("field " + r.field->name + " does not refer to a component");
+  Component* c = detail::resolveComponent(r.field->componentAt(r.component, r.index));
+  if (!c) throw ExpectationFailed(std::string(word) + " refers to no live component");
+  return c;
+}
+
+std::string printFieldRef(const FieldRef& r) {
+  std::string printed;
+  if (r.index) {
+    if (!r.field->printAt) throw ScriptError("field " + r.field->name + " is not an array");
+    size_t n = r.field->size(r.component);
+    if (*r.index >= n)
+      throw ScriptError("index " + std::to_string(*r.index) + " is beyond " + r.field->name + " (" + std::to_string(n) +
+                        " entries)");
+    printed = r.field->printAt(r.component, *r.index);
+  } else {
+    printed = r.field->print(r.component);
+  }
+  // A static reference (a class's instance) that was set and whose target has gone is told
+  // apart from one never set.
+  if (printed == "none" && r.field->isStatic) {
+    bool wasSet = (r.field->componentAt && !r.field->componentAt(r.component, r.index).isNull()) ||
+                  (r.field->objectAt && !r.field->objectAt(r.component, r.index).isNull());
+    if (wasSet) printed = "destroyed";
+  }
+  return printed;
 }
 
 void DriverContext::runFrames(uint64_t n) { driver.runFrames(n); }
@@ -242,9 +349,12 @@ Driver::Driver(DriverOptions options) : opts_(std::move(options)) {
   installServices(*engine_);
   engine_->installService(std::make_shared<VirtualScreen>(opts_.screen));
   engine_->installService(std::make_shared<TouchFinger>());
+  installInputRecordHooks(*engine_);
+  if (opts_.traceGizmos) installGizmoTrace(*engine_);
+  if (!opts_.recordPath.empty()) startInputRecord(*engine_, opts_.recordPath);
 }
 
-Driver::~Driver() = default;
+Driver::~Driver() { stopInputRecord(*engine_); }
 
 void Driver::ensureStarted() {
   if (started_) return;
@@ -263,28 +373,117 @@ void Driver::runFrames(uint64_t n) {
   for (uint64_t i = 0; i < n && !engine_->quitRequested(); ++i) engine_->runFrame();
 }
 
+namespace {
+
+// One case of the JUnit report: an expectation, or the line that stopped the run with an error.
+struct ReportCase {
+  int line = 0;
+  std::string text;
+  std::string failure, error;  // at most one is set
+};
+
+std::string xmlEscaped(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        // XML 1.0 has no other control characters than tab, newline and return.
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+          out += "?";
+        else
+          out += c;
+    }
+  }
+  return out;
+}
+
+void writeJunit(const std::string& path, const std::string& scriptName, const std::vector<ReportCase>& cases) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    std::cerr << "varnok: cannot write the report " << path << "\n";
+    return;
+  }
+  size_t failures = 0, errors = 0;
+  for (const ReportCase& c : cases) {
+    failures += !c.failure.empty();
+    errors += !c.error.empty();
+  }
+  std::string suite = xmlEscaped(scriptName);
+  std::fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  std::fprintf(f, "<testsuites>\n  <testsuite name=\"%s\" tests=\"%zu\" failures=\"%zu\" errors=\"%zu\">\n",
+               suite.c_str(), cases.size(), failures, errors);
+  for (const ReportCase& c : cases) {
+    std::string name = xmlEscaped(scriptName + ":" + std::to_string(c.line) + ": " + c.text);
+    std::fprintf(f, "    <testcase classname=\"%s\" name=\"%s\" file=\"%s\" line=\"%d\"", suite.c_str(), name.c_str(),
+                 suite.c_str(), c.line);
+    if (c.failure.empty() && c.error.empty()) {
+      std::fprintf(f, "/>\n");
+      continue;
+    }
+    const bool failed = !c.failure.empty();
+    const std::string& what = failed ? c.failure : c.error;
+    // The attribute takes the first line (parsers fold newlines there); the element, all of it.
+    std::string head = xmlEscaped(what.substr(0, what.find('\n'))), body = xmlEscaped(what);
+    std::fprintf(f, ">\n      <%s message=\"%s\">%s</%s>\n    </testcase>\n", failed ? "failure" : "error",
+                 head.c_str(), body.c_str(), failed ? "failure" : "error");
+  }
+  std::fprintf(f, "  </testsuite>\n</testsuites>\n");
+  std::fclose(f);
+}
+
+bool isExpectation(const std::vector<Word>& w) { return w[0].text == "expect" || w[0].text == "await"; }
+
+}  // namespace
+
 int Driver::run(std::istream& script, const std::string& scriptName) {
+  std::vector<ReportCase> cases;
+  auto finish = [&](int status) {
+    if (!opts_.junitPath.empty()) writeJunit(opts_.junitPath, scriptName, cases);
+    return status;
+  };
   std::string line;
   int lineNo = 0;
   while (std::getline(script, line)) {
     ++lineNo;
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    bool expectation = false;
+    auto fail = [&](const char* kind, const std::string& what) {
+      std::cerr << scriptName << ":" << lineNo << ": " << line << "\n  " << kind << ": " << what << "\n";
+      if (!expectation) cases.push_back({lineNo, text, {}, {}});
+      (std::string_view(kind) == "expectation failed" ? cases.back().failure : cases.back().error) = what;
+    };
     try {
       std::vector<Word> w = splitWords(line);
       if (w.empty()) continue;
+      expectation = isExpectation(w);
+      if (expectation) cases.push_back({lineNo, text, {}, {}});
       command(w);
     } catch (const ExpectationFailed& e) {
-      std::cerr << scriptName << ":" << lineNo << ": " << line << "\n  expectation failed: " << e.what() << "\n";
-      return 1;
+      fail("expectation failed", e.what());
+      return finish(1);
     } catch (const ScriptError& e) {
-      std::cerr << scriptName << ":" << lineNo << ": " << line << "\n  script error: " << e.what() << "\n";
-      return 2;
+      fail("script error", e.what());
+      return finish(2);
     } catch (const std::exception& e) {
-      std::cerr << scriptName << ":" << lineNo << ": " << line << "\n  script error: " << e.what() << "\n";
-      return 2;
+      fail("script error", e.what());
+      return finish(2);
     }
     if (engine_->quitRequested()) break;
   }
-  return 0;
+  return finish(0);
 }
 
 void Driver::execute(std::string_view line) {
@@ -318,23 +517,60 @@ void expectTrace(DriverContext& ctx, const Words& w, bool present) {
   }
 }
 
+// await trace "REGEX" [SECONDS]: frames run one by one until a line after the cursor matches.
+void awaitTrace(DriverContext& ctx, const Words& w) {
+  std::regex re = compile(w[2].text);
+  double limit = 10;
+  if (w.size() == 4) {
+    limit = number(w[3], "SECONDS");
+    if (limit < 0) throw ScriptError("await needs SECONDS >= 0");
+  }
+  Engine& e = ctx.engine;
+  Trace& t = e.trace();
+  size_t seen = t.cursor;
+  auto match = [&] {
+    auto& lines = t.lines();
+    for (; seen < lines.size(); ++seen)
+      if (std::regex_match(lines[seen].text, re)) {
+        t.cursor = seen + 1;
+        return true;
+      }
+    return false;
+  };
+  const double dt = e.options().dt;
+  const uint64_t budget = uint64_t(std::ceil(limit / dt - 1e-6));
+  for (uint64_t i = 0;; ++i) {
+    if (match()) return;
+    if (i == budget || e.quitRequested()) break;
+    ctx.runFrames(1);
+  }
+  throw ExpectationFailed("no trace line matched \"" + w[2].text + "\" within " + formatFloat(limit) + " s" +
+                          (e.quitRequested() ? " (the game quit)" : ""));
+}
+
 void help(DriverContext&, const Words& w);
 
 // The commands every driver has, in the order `help` lists them.
 std::vector<DriverCommandSpec> builtinCommands() {
   return {
       {"help", "help [COMMAND]", "list every command with its usage, or those of COMMAND", 0, 2, help},
+      {"echo", "echo TEXT", "print TEXT on standard output (a client waits for it to know a command is done)", 1, 1,
+       [](DriverContext&, const Words& w) { std::cout << w[1].text << std::endl; }},
       {"frames", "frames N", "run N frames", 1, 1,
        [](DriverContext& ctx, const Words& w) {
          long long n = integer(w[1], "N");
          if (n < 0) throw ScriptError("frames needs N >= 0");
          ctx.runFrames(uint64_t(n));
        }},
-      {"wait", "wait SECONDS", "run frames until SECONDS unscaled seconds have passed", 1, 1,
+      {"wait", "wait SECONDS", "run frames until the frame stamped SECONDS unscaled seconds from now has run", 1, 1,
        [](DriverContext& ctx, const Words& w) {
          double s = number(w[1], "SECONDS");
          if (s < 0) throw ScriptError("wait needs SECONDS >= 0");
-         ctx.runFrames(uint64_t(std::ceil(s / ctx.engine.options().dt - 1e-6)));
+         // "Now" is the stamp of the last frame that ran; before the first frame it is 0 and the
+         // frame stamped 0 has yet to run, so the first wait runs one frame more.
+         uint64_t n = uint64_t(std::ceil(s / ctx.engine.options().dt - 1e-6));
+         if (ctx.engine.frameCount() == 0) ++n;
+         ctx.runFrames(n);
        }},
       {"call", "call CLASS.METHOD [ARG]",
        "call a handler on the live component of CLASS, as a button bound to it would", 1, 2,
@@ -389,11 +625,22 @@ std::vector<DriverCommandSpec> builtinCommands() {
          if (!b->enabled()) throw ScriptError("the button at \"" + w[1].text + "\" is disabled");
          b->press();
        }},
-      {"set", "set CLASS.FIELD VALUE", "set a bool, int, float or string field", 2, 2,
+      {"set", "set REF VALUE", "set a bool, int, float or string field, or an element of an array of them", 2, 2,
        [](DriverContext&, const Words& w) {
          FieldRef r = resolveFieldRef(w[1].text);
-         if (r.index || !r.field->setText) throw ScriptError("field " + r.field->name + " cannot be set from a script");
-         std::string err = r.field->setText(r.component, w[2].text);
+         std::string err;
+         if (r.index) {
+           if (!r.field->setTextAt)
+             throw ScriptError("the elements of " + r.field->name + " cannot be set from a script");
+           size_t n = r.field->size(r.component);
+           if (*r.index >= n)
+             throw ScriptError("index " + std::to_string(*r.index) + " is beyond " + r.field->name + " (" +
+                               std::to_string(n) + " entries)");
+           err = r.field->setTextAt(r.component, *r.index, w[2].text);
+         } else {
+           if (!r.field->setText) throw ScriptError("field " + r.field->name + " cannot be set from a script");
+           err = r.field->setText(r.component, w[2].text);
+         }
          if (!err.empty()) throw ScriptError(r.field->name + ": " + err);
        }},
       {"pref", "pref KEY VALUE", "write a preference directly", 2, 2,
@@ -466,7 +713,7 @@ std::vector<DriverCommandSpec> builtinCommands() {
       {"expect field", "expect field REF VALUE", "the field prints as VALUE (~REGEX: matches it whole)", 2, 2,
        [](DriverContext&, const Words& w) {
          FieldRef r = resolveFieldRef(w[2].text);
-         std::string printed = printField(r);
+         std::string printed = printFieldRef(r);
          const Word& want = w[3];
          bool ok;
          if (!want.text.empty() && want.text[0] == '~')
@@ -487,14 +734,16 @@ std::vector<DriverCommandSpec> builtinCommands() {
        1, [](DriverContext& ctx, const Words& w) { expectTrace(ctx, w, true); }},
       {"expect no-trace", "expect no-trace \"REGEX\"", "no trace line after the cursor matches", 1, 1,
        [](DriverContext& ctx, const Words& w) { expectTrace(ctx, w, false); }},
+      {"await trace", "await trace \"REGEX\" [SECONDS]",
+       "run frames until a trace line after the cursor matches (fail after SECONDS, default 10)", 1, 2, awaitTrace},
   };
 }
 
 std::vector<DriverCommandSpec>& commandTable() {
   static std::vector<DriverCommandSpec> table = [] {
     std::vector<DriverCommandSpec> t = builtinCommands();
-    for (auto list :
-         {loadCommands, kitCommands, physicsCommands, gizmoCommands, serviceCommands, uiCommands, playerCommands})
+    for (auto list : {loadCommands, kitCommands, physicsCommands, gizmoCommands, serviceCommands, uiCommands,
+                      playerCommands, sceneCommands, faultCommands, recordCommands})
       for (DriverCommandSpec& c : list()) t.push_back(std::move(c));
     return t;
   }();
@@ -542,6 +791,21 @@ void help(DriverContext&, const Words& w) {
 }  // namespace
 
 const std::vector<DriverCommandSpec>& driverCommands() { return commandTable(); }
+
+std::string driverCommandsMarkdown() {
+  auto cell = [](std::string text) {
+    std::string out;
+    for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
+    return out;
+  };
+  std::string out = "| command | effect | example |\n|---|---|---|\n";
+  for (const DriverCommandSpec& c : commandTable()) {
+    std::string example = driverCommandExample(c.name);
+    out +=
+        "| `" + cell(c.usage) + "` | " + cell(c.summary) + " | `" + cell(example.empty() ? c.usage : example) + "` |\n";
+  }
+  return out;
+}
 
 void registerDriverCommand(DriverCommandSpec spec) {
   std::vector<DriverCommandSpec>& t = commandTable();

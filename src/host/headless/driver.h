@@ -64,6 +64,9 @@ struct DriverOptions {
   // (a `tracePath` file still gets them).
   std::function<void(const Trace::Line&)> traceObserver;
   bool quietTrace = false;
+  bool traceGizmos = false;  // a `gizmo ...` trace line for every shape of every frame's debug drawing
+  std::string recordPath;    // non-empty: the player's input of the whole session goes there
+  std::string junitPath;     // non-empty: a JUnit XML report of the run's expectations goes there
 };
 
 // What a command sees: the engine, the driver's ways of finding things, and its own table row.
@@ -99,17 +102,34 @@ struct DriverCommandSpec {
 // added under a name that is already there replaces it.
 const std::vector<DriverCommandSpec>& driverCommands();
 void registerDriverCommand(DriverCommandSpec spec);
+// An example line of the command, for the tester's manual; empty when none is written down.
+std::string driverCommandExample(const std::string& name);  // command_examples.cpp
+// The command table as the manual's Markdown table: usage, what it does, an example.
+std::string driverCommandsMarkdown();
 
-// Resolves "CLASS.FIELD" or "CLASS.FIELD[INDEX]" to the live component and field.
+// Resolves a REF to a component and its field. The forms:
+//   CLASS.FIELD        the live component of CLASS (liveComponentOf)
+//   PATH:CLASS.FIELD   the component of CLASS on the object at PATH
+//   CLASS#N.FIELD      the N-th live component of CLASS in load order, from 0
+// each optionally with [INDEX] after FIELD for an array element.
 struct FieldRef {
   const ClassInfo* cls = nullptr;
-  Component* component = nullptr;  // null for static fields
+  Component* component = nullptr;  // null for static fields named by CLASS.FIELD
   const FieldInfo* field = nullptr;
   std::optional<size_t> index;
 };
-FieldRef resolveFieldRef(std::string_view ref);    // throws ScriptError
+FieldRef resolveFieldRef(std::string_view ref);  // throws ScriptError
+// The component a word names: PATH:CLASS, CLASS#N or CLASS, or a REF whose field refers to a
+// component. Throws ScriptError when the word names none.
+Component* resolveComponentRef(std::string_view word);
+// Whether a word of a command that takes REF or PATH is a REF (else it is a path).
+bool isFieldRef(std::string_view word);
 Component* liveComponentOf(const ClassInfo& cls);  // static instance when live, else first on an active object
+// Every component of exactly CLASS on an active object, in load order.
+std::vector<Component*> liveComponentsOf(const ClassInfo& cls);
 GameObject* objectAtPath(std::string_view path);
+// The printed value of a REF's field (or element), as `expect field` compares it.
+std::string printFieldRef(const FieldRef& ref);
 
 class Driver {
  public:

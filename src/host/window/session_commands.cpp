@@ -161,8 +161,9 @@ void expectSky(DriverContext& ctx, const std::vector<Word>& w) {
 // expect-drawn PATH|REF: the panel's Image colour (or its picture, tinted) covers a good part of
 // its rectangle, so the object was drawn and nothing hides it.
 void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
+  Frame f = lastFrame(ctx, "expect-drawn");  // a headless run says so before looking for the object
   GameObject* obj = nullptr;
-  if (w[1].text.find('/') == std::string::npos && w[1].text.find('.') != std::string::npos) {
+  if (isFieldRef(w[1].text)) {
     FieldRef r = resolveFieldRef(w[1].text);
     if (!r.field->objectAt) throw ScriptError("field " + r.field->name + " does not refer to a scene object");
     obj = ctx.engine.object(r.field->objectAt(r.component, r.index));
@@ -173,7 +174,6 @@ void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
   auto* rect = obj->findComponent<UiRect>();
   auto* image = obj->findComponent<Image>();
   if (!rect || !image) throw ScriptError(w[1].text + " has no UiRect and Image to look for");
-  Frame f = lastFrame(ctx, "expect-drawn");
   UiScale ui = UiScale::forWindow(f.width, f.height);
   Rect box = ui.place(*rect);
   // A translucent panel shows what is behind it in proportion.
@@ -213,6 +213,15 @@ void expectDrawn(DriverContext& ctx, const std::vector<Word>& w) {
                             " samples show its colour " + hexOf(image->color));
 }
 
+// The second spelling of a command (`expect pixel` for `expect-pixel`): the same words after
+// the name's first one.
+DriverCommand spelledApart(DriverCommand run) {
+  return [run](DriverContext& ctx, const std::vector<Word>& w) {
+    std::vector<Word> rest(w.begin() + 1, w.end());
+    run(ctx, rest);
+  };
+}
+
 }  // namespace
 
 void registerWindowCommands() {
@@ -230,6 +239,10 @@ void registerWindowCommands() {
        showRect},
       {"expect-drawn", "expect-drawn PATH|REF", "the object's colour covers a good part of its rectangle on screen", 1,
        1, expectDrawn},
+      {"expect pixel", "expect pixel X Y RRGGBB [TOL]", "the window's last frame has about that colour there", 3, 4,
+       spelledApart(expectPixel)},
+      {"expect drawn", "expect drawn REF|PATH", "the object's colour covers a good part of its rectangle on screen", 1,
+       1, spelledApart(expectDrawn)},
   };
   for (const DriverCommandSpec& c : driverCommands()) {
     if (c.name == "hold" && !headlessHold) headlessHold = c.run;

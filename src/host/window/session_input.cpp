@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/headless/driver.h"
+#include "host/headless/input_record.h"
 #include "host/window/session.h"
 #include "platform/fps_kit/player_input.h"
 #include "platform/fps_kit/touch_controls.h"
@@ -22,6 +23,7 @@ bool callHandler(Engine& e, const std::string& className, const std::string& met
   int m = cls->methodIndex(method);
   Component* c = liveComponentOf(*cls);
   if (m < 0 || !c || cls->methods[size_t(m)].arg != ArgKind::None) return false;
+  recordHandlerCall(e, className, method);
   e.runHandler(className.c_str(), [&] { cls->methods[size_t(m)].call(c, CallArg{}); });
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 namespace vk {
 namespace {
@@ -78,8 +79,21 @@ const AdNetwork::Ad* AdNetwork::find(std::uint64_t id, std::initializer_list<AdK
 
 void AdNetwork::schedule(double due, RaisedEvent event) { due_.emplace(std::pair{due, nextSeq_++}, std::move(event)); }
 
+void AdNetwork::faultPoint(AdKind kind) const {
+  auto it = faults_.find(kind);
+  if (it == faults_.end() || it->second != Fault::Throw) return;
+  it->second = Fault::Ok;
+  throw std::runtime_error(kFaultError);
+}
+
+void AdNetwork::faultPoint(std::uint64_t id) const {
+  if (auto it = ads_.find(id); it != ads_.end()) faultPoint(it->second.kind);
+}
+
 void AdNetwork::requestLoad(std::uint64_t id, Ad& ad) {
   ad.state = State::Requested;
+  if (auto f = faults_.find(ad.kind); f != faults_.end() && f->second == Fault::LoadFail)
+    return schedule(now(), {id, AdEvent::FailedToLoad, kFaultLoadError, 0});
   if (mode_ == AdMode::Auto) schedule(now() + kLoadDelay, {id, AdEvent::Loaded, {}, 0});
   if (mode_ == AdMode::None) schedule(now(), {id, AdEvent::FailedToLoad, kNoFill, 0});
 }
@@ -99,6 +113,7 @@ void AdNetwork::startShow(std::uint64_t id, Ad& ad) {
 
 BannerView AdNetwork::createBanner(std::string_view unit, AdSize size, AdPosition position) {
   const AdKind kind = size == AdSize::Banner ? AdKind::SmallBanner : AdKind::LargeBanner;
+  faultPoint(kind);
   const std::uint64_t id = create(kind, unit);
   ads_[id].position = position;
   trace("ads.banner.create " + std::string(adSizeName(size)) + " " + std::string(unit) + " " +
@@ -109,6 +124,7 @@ BannerView AdNetwork::createBanner(std::string_view unit, AdSize size, AdPositio
 void AdNetwork::load(BannerView view, const AdRequest&) {
   Ad* ad = find(view.id, kBanners);
   if (!ad || ad->state == State::Destroyed) return;
+  faultPoint(ad->kind);
   trace("ads.banner.load " + std::string(adSizeName(sizeOf(ad->kind))));
   requestLoad(view.id, *ad);
 }
@@ -116,6 +132,7 @@ void AdNetwork::load(BannerView view, const AdRequest&) {
 void AdNetwork::show(BannerView view) {
   Ad* ad = find(view.id, kBanners);
   if (!ad || ad->state == State::Destroyed) return;
+  faultPoint(ad->kind);
   trace("ads.banner.show " + std::string(adSizeName(sizeOf(ad->kind))));
   ad->hidden = false;
 }
@@ -123,6 +140,7 @@ void AdNetwork::show(BannerView view) {
 void AdNetwork::hide(BannerView view) {
   Ad* ad = find(view.id, kBanners);
   if (!ad || ad->state == State::Destroyed) return;
+  faultPoint(ad->kind);
   trace("ads.banner.hide " + std::string(adSizeName(sizeOf(ad->kind))));
   ad->hidden = true;
 }
@@ -130,12 +148,14 @@ void AdNetwork::hide(BannerView view) {
 void AdNetwork::destroy(BannerView view) {
   Ad* ad = find(view.id, kBanners);
   if (!ad || ad->state == State::Destroyed) return;
+  faultPoint(ad->kind);
   trace("ads.banner.destroy " + std::string(adSizeName(sizeOf(ad->kind))));
   ad->state = State::Destroyed;
   ad->handlers.clear();
 }
 
 Interstitial AdNetwork::createInterstitial(std::string_view unit) {
+  faultPoint(AdKind::Interstitial);
   trace("ads.interstitial.create " + std::string(unit));
   return Interstitial{create(AdKind::Interstitial, unit)};
 }
@@ -143,23 +163,27 @@ Interstitial AdNetwork::createInterstitial(std::string_view unit) {
 void AdNetwork::load(Interstitial handle, const AdRequest&) {
   Ad* ad = find(handle.id, {AdKind::Interstitial});
   if (!ad) return;
+  faultPoint(ad->kind);
   trace("ads.interstitial.load");
   if (ad->state != State::Showing) requestLoad(handle.id, *ad);
 }
 
 bool AdNetwork::isLoaded(Interstitial handle) const {
   const Ad* ad = find(handle.id, {AdKind::Interstitial});
+  if (ad) faultPoint(ad->kind);
   return ad && ad->state == State::Loaded;
 }
 
 void AdNetwork::show(Interstitial handle) {
   Ad* ad = find(handle.id, {AdKind::Interstitial});
   if (!ad) return;
+  faultPoint(ad->kind);
   trace("ads.interstitial.show");
   if (ad->state == State::Loaded) startShow(handle.id, *ad);
 }
 
 RewardedAd AdNetwork::createRewarded(std::string_view unit) {
+  faultPoint(AdKind::Rewarded);
   trace("ads.rewarded.create " + std::string(unit));
   return RewardedAd{create(AdKind::Rewarded, unit)};
 }
@@ -167,24 +191,28 @@ RewardedAd AdNetwork::createRewarded(std::string_view unit) {
 void AdNetwork::load(RewardedAd handle, const AdRequest&) {
   Ad* ad = find(handle.id, {AdKind::Rewarded});
   if (!ad) return;
+  faultPoint(ad->kind);
   trace("ads.rewarded.load");
   if (ad->state != State::Showing) requestLoad(handle.id, *ad);
 }
 
 bool AdNetwork::isLoaded(RewardedAd handle) const {
   const Ad* ad = find(handle.id, {AdKind::Rewarded});
+  if (ad) faultPoint(ad->kind);
   return ad && ad->state == State::Loaded;
 }
 
 void AdNetwork::show(RewardedAd handle) {
   Ad* ad = find(handle.id, {AdKind::Rewarded});
   if (!ad) return;
+  faultPoint(ad->kind);
   trace("ads.rewarded.show");
   if (ad->state == State::Loaded) startShow(handle.id, *ad);
 }
 
 void AdNetwork::loadRewardedInterstitial(std::string_view unit, const AdRequest&,
                                          RewardedInterstitialLoaded completion) {
+  faultPoint(AdKind::RewardedInterstitial);
   trace("ads.rewarded-interstitial.load " + std::string(unit));
   const std::uint64_t id = create(AdKind::RewardedInterstitial, unit);
   Ad& ad = ads_[id];
@@ -195,6 +223,7 @@ void AdNetwork::loadRewardedInterstitial(std::string_view unit, const AdRequest&
 void AdNetwork::show(RewardedInterstitial handle, EarnedRewardCall earned) {
   Ad* ad = find(handle.id, {AdKind::RewardedInterstitial});
   if (!ad) return;
+  faultPoint(ad->kind);
   trace("ads.rewarded-interstitial.show");
   // Only a loaded one is handed to the game; it may be shown again after a close or a failure.
   if (ad->state != State::Loaded && ad->state != State::Shown && ad->state != State::ShowFailed) return;
@@ -205,6 +234,7 @@ void AdNetwork::show(RewardedInterstitial handle, EarnedRewardCall earned) {
 AdHandlerToken AdNetwork::attachTo(std::uint64_t id, std::initializer_list<AdKind> kinds, AdEvent event,
                                    AdHandler handler) {
   Ad* ad = find(id, kinds);
+  if (ad) faultPoint(ad->kind);
   if (!ad || !handler || !adEventAllowed(ad->kind, event)) return 0;
   if (ad->kind == AdKind::RewardedInterstitial && event == AdEvent::EarnedReward) return 0;
   const AdHandlerToken token = nextToken_++;
@@ -244,12 +274,13 @@ bool AdNetwork::canHappen(const Ad& ad, AdEvent event) {
   const bool showing = ad.state == State::Showing;
   switch (event) {
     case AdEvent::Loaded:
+      return ad.state == State::Requested || (isBanner(ad.kind) && ad.state == State::Loaded);
     case AdEvent::FailedToLoad:
       return ad.state == State::Requested;
     case AdEvent::Opening:
       return showing && !ad.opened;
     case AdEvent::EarnedReward:
-      return showing && !ad.earned;
+      return (showing || ad.state == State::Shown) && !ad.earned;
     case AdEvent::LeftApplication:
       return isBanner(ad.kind) ? ad.everLoaded && !ad.hidden : showing && !ad.left;
     case AdEvent::Paid:
@@ -283,6 +314,7 @@ std::string AdNetwork::report(AdKind kind, AdEvent event, std::string_view text)
   for (auto it = ads_.rbegin(); it != ads_.rend(); ++it) {
     if (it->second.kind != kind || !canHappen(it->second, event)) continue;
     raiseAndDrain({RaisedEvent{it->first, event, failure ? std::string(text) : std::string(), 0}});
+    if (reportWatch) reportWatch(kind, event, failure ? text : std::string_view());
     return {};
   }
   return what + ": no " + std::string(adKindName(kind)) + " advert is " + std::string(requirement(kind, event));
@@ -326,7 +358,9 @@ void AdNetwork::sweepReleased() {
   std::erase_if(released_, [&](std::uint64_t id) {
     auto it = ads_.find(id);
     if (it == ads_.end()) return true;
-    if (it->second.state == State::Showing) return false;
+    const Ad& ad = it->second;
+    if (ad.state == State::Showing) return false;
+    if (ad.state == State::Shown && !ad.earned && adEventAllowed(ad.kind, AdEvent::EarnedReward)) return false;
     ads_.erase(it);
     return true;
   });
@@ -348,6 +382,8 @@ void AdNetwork::deliver(const RaisedEvent& raised) {
   Ad& ad = found->second;  // map nodes stay put while handlers create adverts
   if (!canHappen(ad, raised.event)) return;
   if (raised.showSerial != 0 && raised.showSerial != ad.showSerial) return;
+  // Only a scripted reward comes after the close; a timed one that the close overtook is stale.
+  if (raised.showSerial != 0 && raised.event == AdEvent::EarnedReward && ad.state != State::Showing) return;
 
   switch (raised.event) {
     case AdEvent::Loaded:

@@ -18,6 +18,9 @@
 //   banner view, change nothing and write no trace line.
 // - Shown or failed-to-show interstitials and rewarded adverts no longer report themselves loaded;
 //   a rewarded interstitial can be shown again.
+// - A rewarded advert (or rewarded interstitial) closed before it earned may still report its
+//   reward (networks deliver the two in either order), so a released one is kept until it has.
+//   A loaded banner may report `loaded` again: a refresh.
 #pragma once
 
 #include <cstdint>
@@ -114,6 +117,17 @@ class AdNetwork final : public AdClient {
   // handlers and events still run.
   void setErrorSink(std::function<void(std::string_view)> sink) { errorSink_ = std::move(sink); }
 
+  // Faults a tester injects (the driver's `fault ads KIND ...`): Throw makes the next client call
+  // for an advert of KIND raise (once); LoadFail makes every load of KIND fail until Ok.
+  enum class Fault : std::uint8_t { Ok, Throw, LoadFail };
+  void setFault(AdKind kind, Fault fault) { faults_[kind] = fault; }
+  static constexpr const char* kFaultError = "the ad client failed";
+  static constexpr const char* kFaultLoadError = "Load failed";
+
+  // Sees every scripted event that was delivered (the window's advert taps, the driver's `ad`),
+  // for the driver's input recording.
+  std::function<void(AdKind, AdEvent, std::string_view text)> reportWatch;
+
  private:
   enum class State : std::uint8_t { Created, Requested, Loaded, LoadFailed, Showing, Shown, ShowFailed, Destroyed };
 
@@ -149,6 +163,8 @@ class AdNetwork final : public AdClient {
   void deliver(const RaisedEvent& event);
   void runGuarded(const std::function<void()>& call);
   void trace(const std::string& line) const;
+  void faultPoint(AdKind kind) const;  // raises when a Throw fault is armed for the kind
+  void faultPoint(std::uint64_t id) const;
   void releaseId(std::uint64_t id, AdKind kind);
   void sweepReleased();
   double now() const;
@@ -168,6 +184,7 @@ class AdNetwork final : public AdClient {
   std::map<std::uint64_t, Ad> ads_;
   std::vector<std::uint64_t> released_;                          // released but not yet erased
   std::map<std::pair<double, std::uint64_t>, RaisedEvent> due_;  // auto-mode events by (time, order)
+  mutable std::map<AdKind, Fault> faults_;
   AdHandoff handoff_;
   NetworkThread thread_{handoff_};  // last: stops before the queue it writes to goes away
 };

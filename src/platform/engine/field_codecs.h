@@ -53,6 +53,7 @@ struct FieldInfo {
   // Element access for REF[INDEX] and for refs to objects, components and labels.
   std::function<size_t(const Component*)> size;  // arrays only
   std::function<std::string(const Component*, size_t)> printAt;
+  std::function<std::string(Component*, size_t, std::string_view)> setTextAt;       // arrays of settable elements
   std::function<ObjectId(const Component*, std::optional<size_t>)> objectAt;        // refs
   std::function<ComponentId(const Component*, std::optional<size_t>)> componentAt;  // refs
 };
@@ -338,6 +339,15 @@ FieldInfo makeField(std::string name, bool isStatic, Get get) {
       if (i >= vec.size()) throw MissingReference("index out of range");
       return FieldCodec<E>::print(vec[i]);
     };
+    if constexpr (requires(E & e, std::string_view w) { FieldCodec<E>::parse(e, w); })
+      fi.setTextAt = [get](Component* t, size_t i, std::string_view w) -> std::string {
+        auto& vec = get(t);
+        if (i >= vec.size()) return "index out of range";
+        E value = vec[i];  // a copy: std::vector<bool> hands out no reference
+        std::string err = FieldCodec<E>::parse(value, w);
+        if (err.empty()) vec[i] = std::move(value);
+        return err;
+      };
     if constexpr (requires(const E& e) { FieldCodec<E>::objectOf(e); })
       fi.objectAt = [get](const Component* t, std::optional<size_t> i) {
         auto& vec = get(const_cast<Component*>(t));

@@ -300,6 +300,17 @@ bool PrefStore::commit(std::string_view key, int32_t value) {
   return rc == SQLITE_DONE;
 }
 
+// An injected fault fails the write before the file sees it, with the message of a full disk.
+bool PrefStore::commitOrFault(std::string_view key, int32_t value, std::string& error) {
+  if (writeFault_) {
+    error = sqlite3_errstr(SQLITE_FULL);
+    return false;
+  }
+  if (commit(key, value)) return true;
+  error = sqlite3_errmsg(disk_->conn.db);
+  return false;
+}
+
 void PrefStore::set(std::string_view key, int32_t value) {
   auto it = values_.find(key);
   if (it == values_.end())
@@ -309,11 +320,11 @@ void PrefStore::set(std::string_view key, int32_t value) {
   if (!disk_) return;
 
   auto pending = std::find(unsaved_.begin(), unsaved_.end(), key);
-  if (!commit(key, value)) {
+  std::string error;
+  if (!commitOrFault(key, value, error)) {
     if (pending == unsaved_.end()) unsaved_.emplace_back(key);
     report("cannot save " + printable(key) + " = " + std::to_string(value) + " to " + disk_->file.string() + " (" +
-           sqlite3_errmsg(disk_->conn.db) +
-           "); the value is kept for this run and saved with the next write that succeeds");
+           error + "); the value is kept for this run and saved with the next write that succeeds");
     return;
   }
   if (pending != unsaved_.end()) unsaved_.erase(pending);

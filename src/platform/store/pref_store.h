@@ -55,6 +55,10 @@ class PrefStore {
 
   bool onDisk() const { return disk_ != nullptr; }  // false for in-memory and fallback stores
 
+  // From now on every write fails as on a full disk (the driver's `fault store-write`), taking
+  // the same path as a real failure; off again, the next write saves what was kept.
+  void failWrites(bool on) { writeFault_ = on; }
+
  private:
   struct Disk;  // the database connection and its prepared write; absent when nothing is on disk
   struct KeyHash {
@@ -65,12 +69,14 @@ class PrefStore {
 
   PrefStore();
   bool commit(std::string_view key, int32_t value);  // one row, one transaction
+  bool commitOrFault(std::string_view key, int32_t value, std::string& error);
   void report(std::string_view text) const;
 
   Table values_;
   std::unique_ptr<Disk> disk_;
   TraceFn trace_;
   std::vector<std::string> unsaved_;  // keys whose latest value is only in memory
+  bool writeFault_ = false;
 };
 
 }  // namespace vk

@@ -67,7 +67,16 @@ void Text::describe(ClassBuilder<Text>& c) {
       .field("font", &Text::font);
 }
 
-void Button::press() { onClick.invoke(); }
+void Button::press() {
+  static int depth = 0;  // a press that one of a press's listeners makes is part of that press
+  if (Engine* e = Engine::currentOrNull(); e && depth == 0)
+    if (auto* watch = e->service<ButtonPressWatch>(); watch && watch->pressed) watch->pressed(*this);
+  struct Nested {
+    Nested() { ++depth; }
+    ~Nested() { --depth; }
+  } nested;
+  onClick.invoke();
+}
 
 void Button::describe(ClassBuilder<Button>& c) {
   c.field("onClick", &Button::onClick).field("interactable", &Button::interactable).method("press", &Button::press);

@@ -6,6 +6,7 @@
 // reference screen to the window; the headless back-end draws nothing.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/engine/engine.h"
@@ -102,6 +103,13 @@ class Button : public Component {
   bool interactable = true;
   void press();  // what a tap does
   static void describe(ClassBuilder<Button>& c);
+};
+
+// An engine service that sees every press before its listeners run, however it came (a tap,
+// a click, a finger), but not the presses a press's own listeners make: the driver records the
+// player's input through it.
+struct ButtonPressWatch {
+  std::function<void(Button&)> pressed;
 };
 
 class Camera : public Component {

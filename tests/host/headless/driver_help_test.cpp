@@ -57,8 +57,11 @@ TEST(DriverHelp, ListsTheRowsAskedFor) {
         row("expect no-trace \"REGEX\"", "no trace line after the cursor matches"),
         row("expect position PATH X Y Z [TOL]",
             "the object's world position is within TOL (default 0.01) of X Y Z on every axis"),
-        row("expect rotation PATH X Y Z [TOL]",
-            "its Euler angles in degrees are within TOL (default 0.5), modulo 360")}},
+        row("expect rotation PATH X Y Z [TOL]", "its Euler angles in degrees are within TOL (default 0.5), modulo 360"),
+        row("expect enabled REF true|false", "the component at REF is enabled itself"),
+        row("expect count PATH|CLASS N", "N active objects match PATH (* matches within a name) or carry a CLASS"),
+        row("expect pixel X Y RRGGBB [TOL]", "the window's last frame has about that colour there"),
+        row("expect drawn REF|PATH", "the object's colour covers a good part of its rectangle on screen")}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines(helpOf(c.line)), c.want) << c.line;
 }
@@ -115,7 +118,13 @@ TEST(DriverUsage, ValuesAndKindsTheTableCannotCount) {
       {"network maybe", "usage: network on|off"},
       {"dump everything", "usage: dump prefs|scene|trace"},
       {"contacts sometimes", "usage: contacts on|off"},
-      {"expect", "usage: expect pref|scene|active|field|text|trace|no-trace|position|rotation ..."},
+      {"expect",
+       "usage: expect pref|scene|active|field|text|trace|no-trace|position|rotation|enabled|count|pixel|drawn ..."},
+      {"fault", "usage: fault store-write|ads ..."},
+      {"fault ads rewarded sometimes", "usage: fault ads KIND throw|load-fail|ok"},
+      {"fault store-write maybe", "usage: fault store-write on|off"},
+      {"expect enabled GameManager maybe", "usage: expect enabled REF true|false"},
+      {"set-active Canvas perhaps", "usage: set-active PATH true|false"},
       {"expect colour red", "unknown expectation colour"},
       {"fly away", "unknown command \"fly\""},
   };
