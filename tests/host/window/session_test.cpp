@@ -111,7 +111,10 @@ TEST(WindowSession, APlayerSessionRunsInRealTimeAndQuitsCleanly) {
   ASSERT_NE(quit, std::string::npos) << trace;
   // Stamped in game seconds: about the 2.5 s of wall time it ran, not a burst of frames.
   double at = std::stod(trace.substr(trace.rfind('\n', quit) + 1));
-  EXPECT_GT(at, 1.0);
+  // Under an emulator a software-drawn frame takes longer than a step, and the loop deliberately
+  // lets the game clock fall behind rather than run more than four steps a frame: only the upper
+  // bound (never ahead of the wall clock) holds there.
+  EXPECT_GT(at, vktest::kEmulated ? 0.0 : 1.0);
   EXPECT_LT(at, 3.0);
   EXPECT_TRUE(fs::exists(work.path / "settings.ini")) << "a first run leaves a settings template";
 }
