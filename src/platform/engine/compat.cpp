@@ -1,11 +1,21 @@
 #include "platform/engine/compat.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace vk::compat {
+
+long heapBytesInUse() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+  return long(mallinfo2().uordblks);
+#else
+  return long(mallinfo().uordblks);
+#endif
+}
 
 char* shortestFloatPortable(char* first, char* last, float f) {
   std::string out;

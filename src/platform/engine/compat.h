@@ -6,8 +6,10 @@
 //   vk::compat::bitCast<To>(from)                   std::bit_cast, or a byte copy
 //   vk::compat::shortestFloat(buf, end, f)          std::to_chars(float), or the same text built
 //                                                   from printf's correctly rounded digits
+//   vk::compat::heapBytesInUse()                    the heap's bytes in use (mallinfo2 or mallinfo)
 //   vk::compat::kCanStartPrograms                   whether the platform starts other programs
 //                                                   (VK_COMPAT_CAN_SPAWN for the preprocessor)
+//   VK_COMPAT_THREADS                               whether threads can be started
 #pragma once
 
 #include <cstring>
@@ -26,6 +28,13 @@
 #include <bit>
 #endif
 #include <charconv>
+
+// Threads: a WebAssembly build without shared memory has none (the page's one thread runs all).
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define VK_COMPAT_THREADS 0
+#else
+#define VK_COMPAT_THREADS 1
+#endif
 
 // posix_spawn: absent from the WebAssembly C library (a page starts no programs).
 #ifdef __EMSCRIPTEN__
@@ -50,6 +59,9 @@ To bitCast(const From& from) noexcept {
   return to;
 #endif
 }
+
+// Bytes of the heap in use (glibc's mallinfo2, or the older mallinfo where that is all there is).
+long heapBytesInUse();
 
 // std::to_chars(first, last, f) without a format: the shortest digits that read back as f, in
 // fixed or scientific notation, whichever is shorter (fixed on a tie). Returns the end, or

@@ -18,11 +18,28 @@ std::string portable(float f) {
 // The portable shortest form is what builds without floating-point to_chars print into traces and
 // saved scenes, so it must agree with the library's text wherever the library has one.
 TEST(Compat, PortableShortestFloatMatchesToChars) {
-  const float table[] = {1.0f, -1.0f, 0.1f, 0.5f, 1.5f, 100000.0f, 1200000.0f, 123456.0f, 1e-5f, 0.0001f,
-                         3.14159274f, 1e10f, 16777216.0f, 16777217.0f, 0.3f, 2.5e-3f,
-                         std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
-                         std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::lowest(),
-                         -0.0f, 0.0f};
+  const float table[] = {1.0f,
+                         -1.0f,
+                         0.1f,
+                         0.5f,
+                         1.5f,
+                         100000.0f,
+                         1200000.0f,
+                         123456.0f,
+                         1e-5f,
+                         0.0001f,
+                         3.14159274f,
+                         1e10f,
+                         16777216.0f,
+                         16777217.0f,
+                         0.3f,
+                         2.5e-3f,
+                         std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::min(),
+                         std::numeric_limits<float>::denorm_min(),
+                         std::numeric_limits<float>::lowest(),
+                         -0.0f,
+                         0.0f};
   auto check = [](float f) {
 #ifdef __cpp_lib_to_chars
     char buf[64];
