@@ -2,7 +2,8 @@
 # The hardening half of CI, after the README's test command has passed:
 #   1. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   2. the threaded tests (names containing "Thread") under ThreadSanitizer,
-#   3. each libFuzzer target for a while (FUZZ_SECONDS, default 60) from the shipped seed corpus.
+#   3. each libFuzzer target for a while (FUZZ_SECONDS, default 60) from the shipped seed corpus,
+#   4. the ARM64 build and suite under qemu-user.
 set -eu
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
@@ -48,3 +49,9 @@ for f in build-fuzz/fuzz_*; do
     exit 1
   fi
 done
+
+echo "== ARM64 (cross-built, suite under qemu-user)"
+scripts/arm64.sh
+
+# The WebAssembly build (scripts/web.sh, then scripts/web/compare_traces.sh) joins CI once the
+# browser host and its tests have landed; until then it is run by hand.

@@ -16,6 +16,33 @@
 
 #include "support/temp_dir.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Under node the tests start the program through node's own child processes (the WebAssembly C
+// library starts none): the same arguments, environment and output files, the same exit status.
+// Fields are separated by \x1f. Returns the status; 1000 + status when the timeout stopped it.
+// clang-format off
+EM_JS(int, vkSpawnSync, (const char* program, const char* args, const char* env, const char* out, const char* err, double stopAfter), {
+  const cp = require("child_process");
+  const fs = require("fs");
+  const os = require("os");
+  const split = (p) => { const s = UTF8ToString(p); return s.length ? s.split(String.fromCharCode(31)) : []; };
+  const environment = {};
+  for (const e of split(env)) { const i = e.indexOf("="); environment[e.slice(0, i)] = e.slice(i + 1); }
+  const o = fs.openSync(UTF8ToString(out), "w"), e = fs.openSync(UTF8ToString(err), "w");
+  const options = { env: environment, stdio: ["ignore", o, e] };
+  if (stopAfter > 0) { options.timeout = stopAfter * 1000; options.killSignal = "SIGTERM"; }
+  const r = cp.spawnSync(UTF8ToString(program), split(args), options);
+  fs.closeSync(o); fs.closeSync(e);
+  const stopped = r.error && r.error.code === "ETIMEDOUT" ? 1000 : 0;
+  if (r.status !== null) return stopped + r.status;
+  if (r.signal) return stopped + 128 + os.constants.signals[r.signal];
+  return -1;
+});
+// clang-format on
+#endif
+
 extern char** environ;
 
 namespace vktest {
@@ -37,6 +64,7 @@ std::vector<std::string> environment(const RunOptions& options) {
   return env;
 }
 
+#ifndef __EMSCRIPTEN__
 std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;
   for (std::string& s : strings) out.push_back(s.data());
@@ -49,6 +77,7 @@ int statusOf(int raw) {
   if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
   return -1;
 }
+#endif
 
 }  // namespace
 
@@ -70,9 +99,21 @@ RunResult runBinary(const std::vector<std::string>& args, const RunOptions& opti
   TempDir capture("varnok-run");
   const std::string outPath = (capture.path / "out").string(), errPath = (capture.path / "err").string();
 
+  std::vector<std::string> env = environment(options);
+#ifdef __EMSCRIPTEN__
+  auto joined = [](const std::vector<std::string>& words) {
+    std::string s;
+    for (std::size_t i = 0; i < words.size(); ++i) s += (i ? "\x1f" : "") + words[i];
+    return s;
+  };
+  int code = vkSpawnSync(VARNOK_BIN, joined(args).c_str(), joined(env).c_str(), outPath.c_str(), errPath.c_str(),
+                         options.stopAfter);
+  RunResult r;
+  r.stopped = code >= 1000;
+  r.status = r.stopped ? code - 1000 : code;
+#else
   std::vector<std::string> argv{VARNOK_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> env = environment(options);
   std::vector<char*> argp = pointers(argv), envp = pointers(env);
 
   posix_spawn_file_actions_t files;
@@ -107,6 +148,7 @@ RunResult runBinary(const std::vector<std::string>& args, const RunOptions& opti
   RunResult r;
   r.status = statusOf(raw);
   r.stopped = stopped;
+#endif
   r.out = readText(outPath);
   r.err = readText(errPath);
   for (size_t i = 0; i + 1 < args.size(); ++i)

@@ -24,6 +24,14 @@ struct RunOptions {
   double stopAfter = 0;               // > 0: SIGTERM after that many seconds, as a desktop quit
 };
 
+// Whether VARNOK_BIN runs under an emulator (a cross build's tests): slower frames, and what a
+// process start reports may differ.
+#ifdef VARNOK_EMULATOR
+inline constexpr bool kEmulated = true;
+#else
+inline constexpr bool kEmulated = false;
+#endif
+
 // VARNOK_BIN with `args`.
 RunResult runBinary(const std::vector<std::string>& args, const RunOptions& options = {});
 

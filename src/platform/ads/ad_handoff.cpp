@@ -14,6 +14,19 @@ std::deque<RaisedEvent> AdHandoff::takeAll() {
   return std::exchange(queue_, {});
 }
 
+#if !VK_COMPAT_THREADS
+
+NetworkThread::NetworkThread(AdHandoff& out) : out_(out) {}
+NetworkThread::~NetworkThread() = default;
+
+void NetworkThread::raise(std::vector<RaisedEvent> batch) {
+  for (RaisedEvent& e : batch) out_.push(std::move(e));
+}
+
+void NetworkThread::run() {}
+
+#else
+
 NetworkThread::NetworkThread(AdHandoff& out) : out_(out), thread_([this] { run(); }) {}
 
 NetworkThread::~NetworkThread() {
@@ -51,5 +64,7 @@ void NetworkThread::run() {
     if (stopping_) return;
   }
 }
+
+#endif
 
 }  // namespace vk

@@ -5,6 +5,11 @@
 // Invariants: the queue is first in, first out across all producers, and each producer's events
 // keep their order. `NetworkThread::raise` returns only once every event of its batch is in the
 // queue, so a main thread that raises and then drains sees the whole batch, deterministically.
+//
+// In a build without threads (the browser's) the network has no thread of its own: as a browser's
+// advert library does, it raises its events on the page's one thread, from the event loop's task
+// that is running, so `raise` pushes the batch straight into the same queue and the game drains it
+// as everywhere else.
 #pragma once
 
 #include <condition_variable>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "platform/ads/ad_types.h"
+#include "platform/engine/compat.h"
 
 namespace vk {
 
@@ -51,6 +57,7 @@ class NetworkThread {
   void run();
 
   AdHandoff& out_;
+#if VK_COMPAT_THREADS
   std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<RaisedEvent> inbox_;
@@ -58,6 +65,7 @@ class NetworkThread {
   std::uint64_t raised_ = 0;  // batches it has pushed into the queue
   bool stopping_ = false;
   std::thread thread_;  // last: starts once the members above exist
+#endif
 };
 
 }  // namespace vk

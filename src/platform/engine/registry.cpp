@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "platform/engine/compat.h"
 #include "platform/engine/engine_core.h"
 
 namespace vk {
@@ -59,9 +60,9 @@ std::string formatFloat(double v) {
   if (v == 0) return "0";
   char buf[64];
   // Shortest round-trip form of the float the game stores.
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, float(v));
-  if (ec != std::errc()) return std::to_string(v);
-  return std::string(buf, p);
+  char* end = compat::shortestFloat(buf, buf + sizeof buf, float(v));
+  if (!end) return std::to_string(v);
+  return std::string(buf, end);
 }
 
 std::string quoteText(std::string_view s) {

@@ -12,9 +12,11 @@
 // error escapes it (the engine traces the error and drops the routine).
 #pragma once
 
-#include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "platform/engine/compat.h"
 
 namespace vk {
 
@@ -30,13 +32,13 @@ class Routine {
   struct promise_type {
     WaitRequest wait;
     std::exception_ptr error;
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(vk::compat::coroutine_handle<promise_type>::from_promise(*this)); }
+    vk::compat::suspend_always initial_suspend() noexcept { return {}; }
+    vk::compat::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = vk::compat::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : h_(h) {}

@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/compat.h"
+
 namespace vk {
 
 class TimerQueue {
@@ -175,10 +177,10 @@ class TimerQueue {
 
   // Maps doubles onto unsigned integers in the same order (-0 and +0 made one).
   static uint64_t keyOf(double t) {
-    uint64_t b = std::bit_cast<uint64_t>(t + 0.0);
+    uint64_t b = compat::bitCast<uint64_t>(t + 0.0);
     return (b >> 63) ? ~b : (b | (uint64_t{1} << 63));
   }
-  static double timeOf(uint64_t k) { return std::bit_cast<double>((k >> 63) ? (k & ~(uint64_t{1} << 63)) : ~k); }
+  static double timeOf(uint64_t k) { return compat::bitCast<double>((k >> 63) ? (k & ~(uint64_t{1} << 63)) : ~k); }
   static int64_t bucketOf(double t) {
     constexpr double kEdge = 1099511627776.0;  // 2^40 s
     if (!(t < kEdge)) return kLastBucket;

@@ -1,15 +1,24 @@
 #include "platform/system/url_opener.h"
 
+#include "platform/engine/compat.h"
+
+#if VK_COMPAT_CAN_SPAWN
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#if VK_COMPAT_CAN_SPAWN
 extern char** environ;
+#endif
 
 namespace vk {
 namespace {
@@ -35,6 +44,31 @@ std::string quoted(std::string_view address) {
 bool hasHost(std::string_view rest) {
   return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
 }
+
+#if VK_COMPAT_CAN_SPAWN
+bool isExecutableFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Whether posix_spawnp will find PROGRAM, searched as it searches (a name with a slash as is, else
+// each folder of PATH). Asked first because a spawn cannot always report a program that fails to
+// start: where vfork is emulated by fork (qemu-user, some older C libraries) the child's failed
+// exec is an exit status of 127 and the spawn itself succeeds.
+bool programFound(const std::string& program) {
+  if (program.empty()) return false;
+  if (program.find('/') != std::string::npos) return isExecutableFile(program);
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path && *path ? path : "/bin:/usr/bin";
+  while (true) {
+    std::size_t colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    if (isExecutableFile((dir.empty() ? std::string(".") : dir) + "/" + program)) return true;
+    if (colon == std::string_view::npos) return false;
+    dirs.remove_prefix(colon + 1);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -64,7 +98,10 @@ void openUrl(const UrlOpener& opener, std::string_view address) {
   if (std::string problem = urlProblem(address); !problem.empty()) throw UrlError(problem);
 
   if (!opener.headless) {
+#if VK_COMPAT_CAN_SPAWN
     std::string program = opener.program;
+    if (!programFound(program))
+      throw UrlError("cannot open " + quoted(address) + ": could not start " + program + ": " + std::strerror(ENOENT));
     std::string argument(address);
     char* argv[] = {program.data(), argument.data(), nullptr};
 
@@ -85,6 +122,10 @@ void openUrl(const UrlOpener& opener, std::string_view address) {
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
     }).detach();
+#else
+    // No program can be started here: the host hands addresses to its own opener instead.
+    throw UrlError("cannot open " + quoted(address) + ": this platform starts no programs (" + opener.program + ")");
+#endif
   }
 
   if (opener.trace) opener.trace("url.open " + std::string(address));

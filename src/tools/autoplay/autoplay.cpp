@@ -1,6 +1,5 @@
 #include "tools/autoplay/autoplay.h"
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <sstream>
 
 #include "host/headless/driver.h"
+#include "platform/engine/compat.h"
 #include "tools/autoplay/ad_responder.h"
 #include "tools/autoplay/bot.h"
 
@@ -142,7 +142,7 @@ void play(Session& s) {
       if (nowEnded != ended) {
         for (int i = ended; i < nowEnded; ++i) {
           sum.rssKbAtLevel.push_back(statusKb("VmRSS"));
-          sum.heapBytesAtLevel.push_back(long(mallinfo2().uordblks));
+          sum.heapBytesAtLevel.push_back(vk::compat::heapBytesInUse());
         }
         ended = nowEnded;
         lastEnd = e.realTime();

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/compat.h"
+
 namespace {
 
 using namespace vk;
@@ -350,6 +352,7 @@ TEST(AdNetworkThread, EventsRaisedOnTheNetworkThreadRunOnTheMainThread) {
 }
 
 TEST(AdNetworkThread, ManyProducersLoseNothingAndKeepTheirOrder) {
+  if (!VK_COMPAT_THREADS) GTEST_SKIP() << "this build has no threads: its network raises on the one thread";
   AdHandoff queue;
   constexpr int kProducers = 4, kEach = 2000;
   std::vector<std::thread> producers;

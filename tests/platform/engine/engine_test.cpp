@@ -149,12 +149,13 @@ TEST_F(EngineTest, TheTreeCannotChangeWhileItIsWalkedAndTheMessageSaysWhatToDoIn
       {"destroy", [&] { vk::destroy(b); }},
       {"re-parent", [&] { b->transform().setParent(&a->transform()); }},
   };
-  for (const auto& [what, change] : changes) {
+  for (const auto& entry : changes) {
+    const auto& [what, change] = entry;
     std::string message;
     engine.forEachObject([&](vk::GameObject& o) {
       if (o.name != "a") return;
       try {
-        change();
+        entry.second();
       } catch (const std::logic_error& e) {
         message = e.what();
       }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/compat.h"
 #include "platform/engine/engine_core.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +98,7 @@ struct FakeOpener : ::testing::Test {
 };
 
 TEST_F(FakeOpener, OutsideHeadlessTheAddressIsTheOpenersOneArgumentAndNeverShellCode) {
+  if (!vk::compat::kCanStartPrograms) GTEST_SKIP() << "this build starts no programs";
   std::vector<std::string> trace;
   vk::UrlOpener opener{false, program.string(), [&](std::string_view l) { trace.emplace_back(l); }};
   fs::path marker = dir / "pwned";
