@@ -28,6 +28,7 @@ OLIVE_LIGHT = [0.5, 0.6, 0.26]
 AMBER = [0.86, 0.62, 0.12]     # coins and rewards
 RED = [0.64, 0.2, 0.15]        # quitting, warnings
 LOCKED = [0.05, 0.06, 0.07]
+SHADE = [0.02, 0.02, 0.03]     # the dimming behind a dialog
 GOLD = [0.98, 0.8, 0.26]       # titles and amounts
 WHITE = [0.96, 0.96, 0.93]
 INK = [0.1, 0.09, 0.07]        # text on amber
@@ -88,6 +89,11 @@ def restyle_image(path, comp, colours):
         comp.pop("sprite", None)
         comp.update(color=PLAIN[name], alpha=1)
     elif name in DIALOGS:
+        # A dialog is a full-screen backdrop that keeps taps off what lies behind it, with its
+        # box ("Frame") on top: the backdrop only dims the view, so the player still sees where
+        # the level stopped.
+        comp.update(color=SHADE, alpha=0.6)
+    elif name == "Frame" and len(path) > 1 and path[-2] in DIALOGS:
         comp.update(color=PANEL, alpha=0.94)
     elif re.fullmatch(r"Spec\d+", name):
         comp.update(color=CARD, alpha=0.88)
