@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/engine/trace_sink.h"
+#include "platform/store/dir_lock.h"
 
 namespace vk {
 
@@ -66,7 +67,11 @@ class PrefStore {
   PrefStore();
   bool commit(std::string_view key, int32_t value);  // one row, one transaction
   void report(std::string_view text) const;
+  // Fills the table from DIR's file (or its backup) without writing anything there, and says in
+  // one error line MESSAGE why nothing will be saved.
+  void serveReadOnly(const std::filesystem::path& dir, std::string message, bool copyFirst, int busyTimeoutMs);
 
+  store::DirLock lock_;  // declared first: released only after the connection has closed
   Table values_;
   std::unique_ptr<Disk> disk_;
   TraceFn trace_;
