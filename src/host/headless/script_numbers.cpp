@@ -47,8 +47,8 @@ uint64_t parseFrameCount(const Word& w, const char* what) {
 uint64_t framesForSeconds(double seconds, double dt, std::string_view shown) {
   double frames = std::ceil(seconds / dt - 1e-6);
   if (!(frames <= double(kMaxScriptFrames)))  // also catches NaN
-    throw ScriptError(quoteStart(shown) + " seconds are more than " + std::to_string(kMaxScriptFrames) +
-                      " frames of " + std::to_string(dt) + " s");
+    throw ScriptError(quoteStart(shown) + " seconds are more than " + std::to_string(kMaxScriptFrames) + " frames of " +
+                      std::to_string(dt) + " s");
   return frames < 0 ? 0 : uint64_t(frames);
 }
 

@@ -172,6 +172,25 @@ struct FieldCodec<std::string> {
   }
 };
 
+// A text that may be absent (no value yet, as against the empty text): null in a scene file,
+// printed as none.
+template <>
+struct FieldCodec<std::optional<std::string>> {
+  static void load(std::optional<std::string>* f, const Value& v, LoadContext& c) {
+    if (v.kind == Value::Kind::Null) {
+      if (f) f->reset();
+      return;
+    }
+    if (v.kind != Value::Kind::String) return c.error(std::string("expected a string or null, found ") + v.kindName());
+    if (f) *f = v.string;
+  }
+  static std::string print(const std::optional<std::string>& f) { return f ? quoteText(*f) : "none"; }
+  static std::string parse(std::optional<std::string>& f, std::string_view w) {
+    f = std::string(w);
+    return {};
+  }
+};
+
 template <>
 struct FieldCodec<Vec3> {
   static void load(Vec3* f, const Value& v, LoadContext& c) {

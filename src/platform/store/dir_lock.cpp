@@ -10,7 +10,8 @@
 
 namespace vk::store {
 
-DirLock::DirLock(DirLock&& o) noexcept : state(o.state), holder(std::move(o.holder)), why(std::move(o.why)), fd_(o.fd_) {
+DirLock::DirLock(DirLock&& o) noexcept
+    : state(o.state), holder(std::move(o.holder)), why(std::move(o.why)), fd_(o.fd_) {
   o.fd_ = -1;
 }
 

@@ -66,8 +66,8 @@ TEST_F(SceneEventLoop, AChainThatEndsOnItsOwnRunsWhole) {
   std::string objects;
   for (int i = 0; i < 40; ++i)
     objects += std::string(i ? "," : "") +
-               button("B" + std::to_string(i), i < 39 ? std::vector<std::string>{"B" + std::to_string(i + 1)}
-                                                      : std::vector<std::string>{});
+               button("B" + std::to_string(i),
+                      i < 39 ? std::vector<std::string>{"B" + std::to_string(i + 1)} : std::vector<std::string>{});
   load(objects);
   vk::findObject("B0")->findComponent<vk::Button>()->press();
   EXPECT_TRUE(errors().empty()) << errors().front();
