@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ class LoadContext {
 struct FieldInfo {
   std::string name;
   bool isStatic = false;
+  // False for a field the design keeps to its class: the driver reads it (and may set it, as a
+  // tester would), but a scene file that sets it is refused.
+  bool fromScene = true;
   // Reads or builds the field from scene data (target is null in the validate pass).
   std::function<void(Component* target, const Value&, LoadContext&)> load;
   std::function<std::string(const Component*)> print;
@@ -170,6 +174,17 @@ struct FieldCodec<std::string> {
     f = std::string(w);
     return {};
   }
+};
+
+class SceneLoad;
+// A background scene load that a component keeps: the driver reads it, nothing sets it.
+template <>
+struct FieldCodec<std::shared_ptr<SceneLoad>> {
+  static void load(std::shared_ptr<SceneLoad>*, const Value&, LoadContext& c) {
+    c.error("a scene load is made at run time, not set from a scene file");
+  }
+  // none, or {name: "GamePlay", progress: 0.9, allowSceneActivation: false, isDone: false}
+  static std::string print(const std::shared_ptr<SceneLoad>& f);
 };
 
 // A text that may be absent (no value yet, as against the empty text): null in a scene file,

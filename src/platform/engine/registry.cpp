@@ -198,7 +198,7 @@ void detail::callListener(const Listener& l, void* eventArg, std::type_index eve
   const MethodInfo& m = cls.methods.at(l.method);
   CallArg arg = l.fixed;
   if (l.passesEventArg) {
-    if (!eventArg || eventArgType != m.dynamicType) return;
+    if (eventArgType != m.dynamicType) return;  // an argument of another kind never reaches it
     arg.dynamic = eventArg;
     arg.dynamicType = eventArgType;
   }
@@ -218,6 +218,13 @@ void loadRecordFields(void* target, const std::vector<FieldInfo>& fields, const 
     }
     f->load(static_cast<Component*>(target), value, c);
   }
+}
+
+std::string FieldCodec<std::shared_ptr<SceneLoad>>::print(const std::shared_ptr<SceneLoad>& f) {
+  if (!f) return "none";
+  return "{name: " + quoteText(f->name()) + ", progress: " + formatFloat(f->progress()) +
+         ", allowSceneActivation: " + (f->allowSceneActivation ? "true" : "false") +
+         ", isDone: " + (f->isDone() ? "true" : "false") + "}";
 }
 
 std::string printRecordFields(const void* target, const std::vector<FieldInfo>& fields) {

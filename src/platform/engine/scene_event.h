@@ -64,8 +64,8 @@ class SceneEvent {
       }
     }
   }
-  // Fires with no run-time argument to give: listeners that take it are skipped, the others
-  // (no argument, or a fixed one) run in list order.
+  // Fires with the run-time argument absent: every listener runs in list order, and one that
+  // takes the argument fails (an error line naming it) as a use of an absent value does.
   void invokeWithoutArgument() const requires(sizeof...(A) == 1) {
     std::vector<Listener> copy = listeners;
     detail::EventFiring firing;
