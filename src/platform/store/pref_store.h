@@ -15,8 +15,9 @@
 //   memory, reports an error line and is committed again with the next write that succeeds.
 // - Values in memory are always int32; a file edited to hold something else is clamped on load.
 // - The store itself writes no "pref" trace line; the engine reports preference writes.
-// - Several processes may share one directory; the busy timeout serialises their writers and
-//   each write touches only its own row, so none is lost (each keeps its own in-memory view).
+// - One writer per directory: a copy that finds the directory held by another (or cannot write
+//   it at all) serves what is saved, keeps its own writes in memory and says so in one error
+//   line, so that two copies never undo each other's progress.
 #pragma once
 
 #include <cstdint>
