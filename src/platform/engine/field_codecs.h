@@ -59,6 +59,9 @@ struct FieldInfo {
   std::function<std::string(const Component*, size_t)> printAt;
   std::function<ObjectId(const Component*, std::optional<size_t>)> objectAt;        // refs
   std::function<ComponentId(const Component*, std::optional<size_t>)> componentAt;  // refs
+  // Scene-wired events: fires the event as its owner would (with its run-time argument absent),
+  // for tools that exercise a whole scene (the scene fuzzer).
+  std::function<void(Component*)> fire;
 };
 
 // A default instance of a registered class, for type tests (which classes a Ref<T> accepts).
@@ -364,6 +367,14 @@ FieldInfo makeField(std::string name, bool isStatic, Get get) {
   fi.print = [get](const Component* t) { return FieldCodec<F>::print(get(const_cast<Component*>(t))); };
   if constexpr (requires(F & f, std::string_view w) { FieldCodec<F>::parse(f, w); })
     fi.setText = [get](Component* t, std::string_view w) { return FieldCodec<F>::parse(get(t), w); };
+  if constexpr (detail::IsEvent<F>::value) {
+    fi.fire = [get](Component* t) {
+      if constexpr (requires(F & e) { e.invoke(); })
+        get(t).invoke();
+      else
+        get(t).invokeWithoutArgument();
+    };
+  }
   if constexpr (detail::IsVector<F>::value) {
     using E = typename detail::IsVector<F>::Elem;
     fi.size = [get](const Component* t) { return get(const_cast<Component*>(t)).size(); };
