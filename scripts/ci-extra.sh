@@ -4,8 +4,8 @@
 #   2. the threaded tests (names containing "Thread") under ThreadSanitizer,
 #   3. each libFuzzer target for a while (FUZZ_SECONDS, default 60) from the shipped seed corpus,
 #      with its dictionary (fuzz/NAME.dict, written by scripts/fuzz-dicts.sh).
-# The store's long campaigns run on request: VARNOK_CRASH_CAMPAIGN=20000 build/varnok_tests
-# --gtest_filter='PrefStoreCrash.*' (200 rounds run in the ordinary suite).
+# The store's long campaigns run on request: VARNOK_CRASH_CAMPAIGN=20000 VARNOK_POWER_CUT_CAMPAIGN=500
+# build/varnok_tests --gtest_filter='PrefStoreCrash.*' (200 and 3 rounds run in the ordinary suite).
 set -eu
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)

@@ -707,6 +707,107 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
   RecordProperty("landed_in_flight", landedInFlight);
 }
 
+// ---- Power-cut campaign -------------------------------------------------------------------------
+//
+// What survives a power cut is what reached the disk. The data directory lives on a small ext4
+// file system in a loop file; a child writes and acknowledges as above, the parent freezes it
+// (SIGSTOP) at a random moment and copies the loop file as the disk holds it, then mounts the
+// copy (the file system replays its own journal, as after a real cut) and opens the store there.
+// Every acknowledged write must be in the copy. It needs root for losetup and mount; elsewhere
+// it is skipped. VARNOK_POWER_CUT_CAMPAIGN=N runs N rounds (3 in the ordinary suite).
+
+// Runs COMMAND through the shell, quietly; true when it succeeded.
+bool shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+struct LoopMount {
+  fs::path image, mountPoint;
+  std::string device;
+  bool mounted = false;
+  bool attach(const fs::path& img, const fs::path& at) {
+    image = img;
+    mountPoint = at;
+    fs::create_directories(at);
+    std::string out = (img.parent_path() / "device").string();
+    if (std::system(("losetup -f --show " + img.string() + " > " + out + " 2>/dev/null").c_str()) != 0) return false;
+    device = readFile(out);
+    while (!device.empty() && device.back() == '\n') device.pop_back();
+    mounted = shell("mount " + device + " " + at.string());
+    return mounted;
+  }
+  ~LoopMount() {
+    if (mounted) shell("umount " + mountPoint.string());
+    if (!device.empty()) shell("losetup -d " + device);
+  }
+};
+
+TEST(PrefStoreCrash, PowerCutCampaignLosesNoAcknowledgedWrite) {
+  int rounds = 3;
+  if (const char* env = std::getenv("VARNOK_POWER_CUT_CAMPAIGN")) rounds = std::max(1, std::atoi(env));
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for losetup and mount";
+  TempDir dir;
+  const fs::path image = dir.path / "disk.img";
+  if (!shell("truncate -s 24M " + image.string()) || !shell("mkfs.ext4 -q -F " + image.string()))
+    GTEST_SKIP() << "no mkfs.ext4";
+  unsigned seed = std::random_device{}();
+  if (const char* env = std::getenv("VARNOK_CRASH_SEED")) seed = unsigned(std::strtoul(env, nullptr, 10));
+  SCOPED_TRACE("VARNOK_CRASH_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+
+  Model model;
+  uint64_t n = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const fs::path cut = dir.path / "cut.img";
+    {
+      LoopMount disk;
+      if (!disk.attach(image, dir.path / "disk")) GTEST_SKIP() << "cannot attach and mount a loop file here";
+      const fs::path data = dir.path / "disk" / "data";
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      pid_t child = spawnWriter(data, fds[1], [&model, n](PrefStore& s, int ack) {
+        Model m = modelOf(s);
+        for (uint64_t k = n;; ++k) {
+          auto [key, value] = nextWrite(m, k);
+          s.set(key, value);
+          m[key] = value;
+          (void)!::write(ack, "A", 1);
+        }
+      });
+      ::close(fds[1]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 300)(rng)));
+      ::kill(child, SIGSTOP);  // the power goes: nothing more reaches the disk from the writer
+      std::string acks;
+      char buf[4096];
+      int flags = ::fcntl(fds[0], F_GETFL);
+      ::fcntl(fds[0], F_SETFL, flags | O_NONBLOCK);
+      for (ssize_t got; (got = ::read(fds[0], buf, sizeof buf)) > 0;) acks.append(buf, size_t(got));
+      ASSERT_TRUE(shell("cp --sparse=always " + image.string() + " " + cut.string()));  // the disk as it is
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      ::close(fds[0]);
+      ASSERT_EQ(acks.find('E'), std::string::npos) << "round " << round << ": " << acks.substr(acks.find('E'));
+      for (size_t i = 0; i < acks.size(); ++i, ++n) {
+        auto [key, value] = nextWrite(model, n);
+        model[key] = value;
+      }
+    }
+    // After the cut: the next start finds the disk as it was copied.
+    ASSERT_TRUE(shell("mv " + cut.string() + " " + image.string()));
+    LoopMount disk;
+    ASSERT_TRUE(disk.attach(image, dir.path / "disk"));
+    Trace trace;
+    Model disk1 = modelOf(*PrefStore::open(dir.path / "disk" / "data", trace.fn()));
+    ASSERT_TRUE(trace.errors().empty()) << "round " << round << ": " << trace.errors()[0];
+    if (disk1 != model) {  // the write in flight at the cut may have landed
+      auto [key, value] = nextWrite(model, n);
+      model[key] = value;
+      ++n;
+      ASSERT_EQ(disk1, model) << "round " << round << ": an acknowledged write is missing";
+    }
+  }
+  EXPECT_GT(n, uint64_t(rounds)) << "the cuts should land among the writes";
+  RecordProperty("writes", std::to_string(n));
+}
+
 // ---- Through the game ---------------------------------------------------------------------------
 
 // Runs `varnok run` on SCRIPT with DIR/data as its data directory.
