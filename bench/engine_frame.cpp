@@ -42,6 +42,20 @@ void EngineFrame10k(benchmark::State& state) {
 }
 BENCHMARK(EngineFrame10k)->Unit(benchmark::kMicrosecond);
 
+// Tearing down an engine whose scene has N top-level objects (each with one component), the
+// cost a scene change or a quit pays. Linear: N times as many objects take about N times as long.
+void TeardownRoots(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<vk::Engine>(vk::EngineOptions{});
+    for (int64_t i = 0; i < state.range(0); ++i) vk::addComponent<Spinner>(*vk::createObject("root"));
+    state.ResumeTiming();
+    engine.reset();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(TeardownRoots)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Complexity();
+
 void VirtualCallsOnHeapObjects10k(benchmark::State& state) {
   std::vector<std::unique_ptr<Base>> objs;
   for (int i = 0; i < kCount; ++i) objs.push_back(std::make_unique<Derived>());

@@ -20,7 +20,7 @@ ensure_packages g++-aarch64-linux-gnu qemu-user-static cmake pkg-config nlohmann
   fonts-dejavu-core file fontconfig xvfb xauth \
   libc6-dev:arm64 libstdc++-12-dev:arm64 libsqlite3-dev:arm64 libbullet-dev:arm64 libgtest-dev:arm64 \
   libgmock-dev:arm64 libsdl2-dev:arm64 libgl-dev:arm64 libfreetype-dev:arm64 libopenal-dev:arm64 \
-  libstb-dev:arm64 libtinygltf-dev:arm64 libgl1-mesa-dri:arm64
+  libstb-dev:arm64 libtinygltf-dev:arm64 libre2-dev:arm64 libgl1-mesa-dri:arm64
 
 cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNOK_WERROR=ON -DVARNOK_BENCH=OFF "$@" >/dev/null

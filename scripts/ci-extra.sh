@@ -3,7 +3,10 @@
 #   1. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   2. the threaded tests (names containing "Thread") under ThreadSanitizer,
 #   3. each libFuzzer target for a while (FUZZ_SECONDS, default 60) from the shipped seed corpus,
+#      with its dictionary (fuzz/NAME.dict, written by scripts/fuzz-dicts.sh),
 #   4. the ARM64 build and suite under qemu-user.
+# The store's long campaigns run on request: VARNOK_CRASH_CAMPAIGN=20000 VARNOK_POWER_CUT_CAMPAIGN=500
+# build/varnok_tests --gtest_filter='PrefStoreCrash.*' (200 and 3 rounds run in the ordinary suite).
 set -eu
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
@@ -11,11 +14,13 @@ JOBS=$(nproc)
 . scripts/packages.sh
 ensure_packages clang libclang-rt-14-dev
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer (window tests included, under Xvfb)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_BENCH=OFF -DVARNOK_WERROR=ON \
   -DVARNOK_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan -j "$JOBS"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$JOBS")
+# The system's D-Bus library (reached through SDL) keeps allocations until exit; they are not ours.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../scripts/lsan.supp" \
+  xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j "$JOBS")
 
 echo "== ThreadSanitizer (threaded tests)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_BENCH=OFF -DVARNOK_WERROR=ON \
@@ -24,6 +29,12 @@ cmake --build build-tsan -j "$JOBS" --target varnok_tests
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R Thread)
 
 echo "== libFuzzer"
+# The dictionaries must name today's commands and fields.
+scripts/fuzz-dicts.sh build-asan >/dev/null
+if ! git diff --quiet -- fuzz/script.dict fuzz/scene.dict fuzz/store.dict; then
+  echo "the fuzz dictionaries are out of date: run scripts/fuzz-dicts.sh and commit them" >&2
+  exit 1
+fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_FUZZ=ON \
   -DVARNOK_SANITIZE=address,undefined -DVARNOK_TESTS=OFF -DVARNOK_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$JOBS"
@@ -40,7 +51,9 @@ for f in build-fuzz/fuzz_*; do
   # The shipped files are copied in as seeds: the fuzzer writes only into its own work folder.
   for d in $seeds; do cp -r "$d"/. "$work"/ 2>/dev/null || true; done
   echo "-- fuzz $name for ${SECONDS_EACH}s"
-  "$f" "$work" -max_total_time="$SECONDS_EACH" -max_len=65536 -print_final_stats=1 2>&1 \
+  dict=""
+  [ -f "fuzz/$name.dict" ] && dict="-dict=fuzz/$name.dict"
+  "$f" "$work" $dict -max_total_time="$SECONDS_EACH" -max_len=65536 -print_final_stats=1 2>&1 \
     | grep -a -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done)|ERROR|SUMMARY" || true
   # A crash leaves crash-* files behind: fail the run and keep them for the log.
   if ls crash-* leak-* timeout-* >/dev/null 2>&1; then

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ class Detector : public ZK::ZK_Behaviour {
   uint32_t layerMask = 0;
   vk::TransformRef mainCamTransform;
   vk::Ref<vk::FpsPlayer> player;
-  std::string CurrentHitObject;  // keeps its value while the ray hits nothing
+  std::optional<std::string> CurrentHitObject;  // absent until the ray first hits; then kept while it hits nothing
 
   void onCreate();
   void onLateUpdate();

@@ -21,9 +21,11 @@ void GameManager::onStart() {
     UICanvas = vk::findObject("UI Canvas");
     invoke("subStart", 0.1f);
     if (ANALYTICS::instance) ANALYTICS::instance->levelStartAnalytics();
+    // The stored index is outside input: compared without forming a + 1, so the largest int
+    // cannot overflow, and a negative one counts as lying beyond the list.
     int a = vk::prefs::get("LevelPosition", 0);
     int n = int(lvlPosition.size());
-    if (a + 1 < n) {
+    if (a >= 0 && a < n - 1) {
       currentPosition = a + 1;
       vk::prefs::set("LevelPosition", a + 1);
     } else {

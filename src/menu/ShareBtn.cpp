@@ -25,8 +25,8 @@ vk::Routine ShareBtn::ShareAndroidText() {
 }
 
 void ShareBtn::describe(vk::ClassBuilder<ShareBtn>& c) {
-  c.field("subject", &ShareBtn::subject)
-      .field("body", &ShareBtn::body)
+  c.privateField("subject", &ShareBtn::subject)
+      .privateField("body", &ShareBtn::body)
       .method("OnAndroidTextSharingClick", &ShareBtn::OnAndroidTextSharingClick);
 }
 

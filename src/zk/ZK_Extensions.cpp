@@ -69,11 +69,18 @@ vk::Vec3 ZK_Extensions::Difference(vk::Vec3 vector, vk::Vec3 otherVector) { retu
 
 float ZK_Extensions::ClampAngle(float angle, float min, float max) {
   if (!std::isfinite(angle)) throw std::invalid_argument("ClampAngle: the angle is not a finite number");
-  // Far out, whole turns first: there a float no longer moves by 360 at a time.
-  if (std::fabs(angle) > 360.0f * 1024) angle = float(std::fmod(double(angle), 360.0));
-  while (angle < -360 || angle > 360) {
-    if (angle < -360) angle += 360;
-    if (angle > 360) angle -= 360;
+  // Folding by one turn at a time lands in (0, 360] from above and [-360, 0) from below. Up to
+  // 2^24 a float holds every whole number, so each step of that fold is exact and the steps can
+  // be taken all at once in double. Beyond it a float no longer moves by 360 at a time, and
+  // whole turns are taken off with fmod.
+  constexpr double kExact = 16777216.0;
+  double a = angle;
+  if (std::fabs(a) <= kExact) {
+    if (a > 360) a -= 360 * std::ceil((a - 360) / 360);
+    if (a < -360) a += 360 * std::ceil((-360 - a) / 360);
+    angle = float(a);
+  } else {
+    angle = float(std::fmod(a, 360.0));
   }
   if (angle < min) return min;
   if (angle > max) return max;

@@ -43,8 +43,7 @@ void ZK_SimpleTrigger::Func() {
     onTriggerEnter.invoke(*c);
     return;
   }
-  // Nothing accepted inside: listeners that take the collider cannot be given one and are
-  // skipped; the others run.
+  // Nothing accepted inside: the event fires with `other` absent.
   onTriggerEnter.invokeWithoutArgument();
 }
 

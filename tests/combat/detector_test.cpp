@@ -103,7 +103,7 @@ TEST_F(DetectorTest, DefaultsOrAMaskWithoutLayer24DetectNothing) {
     load(scene(c.range, c.mask));
     frames(3);
     EXPECT_FALSE(on<DetectorTag>("Sign").IsVisible) << c.range << " " << c.mask;
-    EXPECT_EQ(on<Detector>("Player").CurrentHitObject, "");
+    EXPECT_EQ(on<Detector>("Player").CurrentHitObject, std::nullopt);
   }
 }
 

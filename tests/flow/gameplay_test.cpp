@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +66,32 @@ TEST(GameplayScene, PlacesThePlayerAtTheChosenSpawnPoint) {
   EXPECT_EQ(player.position(), spawn.position());
   EXPECT_NEAR(player.eulerAngles().y, spawn.eulerAngles().y, 1e-3);
   EXPECT_TRUE(gm.FPSPlayer->activeSelf());
+}
+
+// Every stored spawn index, the ones the rotation writes and the ones an edited or foreign store
+// may hold: the player is always placed, at the next point or at 0 once past the list's end.
+TEST(GameplayScene, EveryStoredSpawnIndexPlacesThePlayer) {
+  struct Case {
+    std::optional<int32_t> stored;
+    int chosen;
+  };
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+  for (Case c : std::initializer_list<Case>{
+           {std::nullopt, 1}, {0, 1}, {1, 2}, {-1, 0}, {-5, 0}, {kMin, 0}, {7, 0}, {kMax - 1, 0}, {kMax, 0}}) {
+    SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
+    vk::Engine e(options(1));
+    vk::installServices(e);
+    if (c.stored) vk::prefs::set("LevelPosition", *c.stored);
+    ASSERT_EQ(e.startScene("GamePlay"), "");
+    e.runFrame();
+    GameManager& gm = *GameManager::instance;
+    int n = int(gm.lvlPosition.size());
+    ASSERT_GE(n, 3);
+    EXPECT_EQ(vk::prefs::get("LevelPosition", -99), c.chosen);
+    EXPECT_EQ(gm.FPSPlayer->transform().position(), gm.lvlPosition.at(size_t(c.chosen))->position());
+    EXPECT_TRUE(gm.FPSPlayer->activeSelf());
+    EXPECT_TRUE(errors(e).empty()) << errors(e).front();
+  }
 }
 
 TEST(GameplayScene, PauseDisablesTheWeaponSwayAndResumeEnablesIt) {

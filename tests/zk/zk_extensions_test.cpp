@@ -45,10 +45,15 @@ struct ClampCase {
 };
 
 TEST(ZkExtensions, ClampAngleFoldsByTurnsThenClamps) {
-  for (ClampCase c : {ClampCase{725, -90, 90, 5}, ClampCase{-400, 0, 90, 0}, ClampCase{360, -400, 400, 360},
-                      ClampCase{-360, -400, 400, -360}, ClampCase{-725, -400, 400, -5}, ClampCase{1000, 0, 360, 280},
-                      ClampCase{45, 50, 90, 50}, ClampCase{100, 0, 90, 90}, ClampCase{-10, -20, 20, -10},
-                      ClampCase{1e9f, -400, 400, 280}})  // far out: whole turns, not a hang
+  for (ClampCase c :
+       {ClampCase{725, -90, 90, 5}, ClampCase{-400, 0, 90, 0}, ClampCase{360, -400, 400, 360},
+        ClampCase{-360, -400, 400, -360}, ClampCase{-725, -400, 400, -5}, ClampCase{1000, 0, 360, 280},
+        ClampCase{45, 50, 90, 50}, ClampCase{100, 0, 90, 90}, ClampCase{-10, -20, 20, -10},
+        ClampCase{1e9f, -400, 400, 280},  // far out: whole turns, not a hang
+        // Whole turns fold to a full turn, not to 0, as far as floats hold whole numbers.
+        ClampCase{720, -400, 400, 360}, ClampCase{-720, -400, 400, -360}, ClampCase{369000, -400, 400, 360},
+        ClampCase{-369000, -400, 400, -360}, ClampCase{369000, 0, 90, 90}, ClampCase{16777080, -400, 400, 360},
+        ClampCase{16777200, -400, 400, 120}, ClampCase{368645.5f, -400, 400, 5.5f}})
     EXPECT_EQ(ZK_Extensions::ClampAngle(c.angle, c.min, c.max), c.out) << c.angle;
   EXPECT_THROW(ZK_Extensions::ClampAngle(std::nanf(""), 0, 1), std::invalid_argument);
   EXPECT_THROW(ZK_Extensions::ClampAngle(std::numeric_limits<float>::infinity(), 0, 1), std::invalid_argument);

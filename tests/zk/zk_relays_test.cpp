@@ -48,6 +48,12 @@ struct ZkRelayTest : vktest::EngineTest {
     RelayProbe::seen.clear();
     probe = &vk::createObject("Listener")->addComponent<RelayProbe>();
   }
+  std::vector<std::string> errorLines() {
+    std::vector<std::string> out;
+    for (auto& l : engine.trace().lines())
+      if (l.text.rfind("error", 0) == 0) out.push_back(l.text);
+    return out;
+  }
   template <class... A>
   void listen(vk::SceneEvent<A...>& event, const std::string& label, const char* method) {
     probe->label = label;
@@ -203,8 +209,11 @@ TEST_F(ZkRelayTest, TriggerEventWithoutColliderFiresHalfASecondAfterEachCall) {
   EXPECT_TRUE(t.isInvoking("Func"));
   frames(3);  // the frames of 0.3, 0.4 and 0.5
   EXPECT_TRUE(take().empty());
-  frames(1);  // 0.6: nothing inside, so only the listener without an argument runs
+  size_t errorsBefore = errorLines().size();
+  frames(1);  // 0.6: nothing inside; the listener that takes the collider is given none and fails
   EXPECT_EQ(take(), (Seen{"t.ping"}));
+  ASSERT_EQ(errorLines().size(), errorsBefore + 1);
+  EXPECT_NE(errorLines().back().find("the event's argument is absent"), std::string::npos) << errorLines().back();
   ObjRef a = thing("A");
   t.OnTriggerEnter(col(a));
   take();

@@ -1,13 +1,16 @@
 #include "host/headless/driver.h"
 
+#include <re2/re2.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <map>
-#include <regex>
+#include <memory>
 
 #include "host/headless/command_lists.h"
 #include "host/headless/input_record.h"
+#include "host/headless/script_numbers.h"
 #include "platform/services/services.h"
 #include "platform/ui/ui.h"
 
@@ -22,29 +25,21 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-double number(const Word& w, const char* what) {
-  char* end = nullptr;
-  double d = std::strtod(w.text.c_str(), &end);
-  if (w.text.empty() || *end || !std::isfinite(d))
-    throw ScriptError(std::string("expected a number for ") + what + ", got \"" + w.text + "\"");
-  return d;
+// Script patterns are matched in time linear in the text, whatever the pattern (no
+// backtracking), and parsed without recursion, so no pattern can hang or overflow the stack.
+// A pattern whose compiled form would need more than this is refused.
+constexpr int64_t kPatternMemory = 64 << 20;
+
+std::unique_ptr<RE2> compile(const std::string& re) {
+  RE2::Options options;
+  options.set_log_errors(false);
+  options.set_max_mem(kPatternMemory);
+  auto compiled = std::make_unique<RE2>(re, options);
+  if (!compiled->ok()) throw ScriptError("bad regular expression " + quoteStart(re) + ": " + compiled->error());
+  return compiled;
 }
 
-long long integer(const Word& w, const char* what) {
-  char* end = nullptr;
-  long long v = std::strtoll(w.text.c_str(), &end, 10);
-  if (w.text.empty() || *end)
-    throw ScriptError(std::string("expected an integer for ") + what + ", got \"" + w.text + "\"");
-  return v;
-}
-
-std::regex compile(const std::string& re) {
-  try {
-    return std::regex(re, std::regex::ECMAScript);
-  } catch (const std::regex_error& e) {
-    throw ScriptError("bad regular expression \"" + re + "\": " + e.what());
-  }
-}
+bool matchesWhole(std::string_view text, const RE2& re) { return RE2::FullMatch(text, re); }
 
 bool sameNumber(const std::string& a, const std::string& b) {
   char *ea = nullptr, *eb = nullptr;
@@ -445,6 +440,38 @@ void writeJunit(const std::string& path, const std::string& scriptName, const st
 
 bool isExpectation(const std::vector<Word>& w) { return w[0].text == "expect" || w[0].text == "await"; }
 
+// Reads one line of at most kMaxLine bytes into LINE. A longer one is skipped to its end (its
+// first bytes are kept for the message): a script line that long is a mistake, and holding it
+// whole, with its words and their copies, would cost many times its size. False at the end.
+constexpr size_t kMaxLine = size_t(1) << 20;
+bool readLine(std::istream& in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  std::streambuf* buf = in.rdbuf();
+  bool any = false;
+  for (;;) {
+    int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return any;
+    }
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() < kMaxLine)
+      line.push_back(char(c));
+    else
+      tooLong = true;
+  }
+}
+
+// What a message shows of a script line (or an error text, with its larger share): the start,
+// never megabytes.
+std::string shown(std::string_view text, size_t kShown = 200) {
+  return text.size() <= kShown
+             ? std::string(text)
+             : std::string(text.substr(0, kShown)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 }  // namespace
 
 int Driver::run(std::istream& script, const std::string& scriptName) {
@@ -455,21 +482,25 @@ int Driver::run(std::istream& script, const std::string& scriptName) {
   };
   std::string line;
   int lineNo = 0;
-  while (std::getline(script, line)) {
+  bool tooLong = false;
+  while (readLine(script, line, tooLong)) {
     ++lineNo;
     std::string text = line;
     while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
     bool expectation = false;
     auto fail = [&](const char* kind, const std::string& what) {
-      std::cerr << scriptName << ":" << lineNo << ": " << line << "\n  " << kind << ": " << what << "\n";
-      if (!expectation) cases.push_back({lineNo, text, {}, {}});
+      std::cerr << scriptName << ":" << lineNo << ": " << shown(line) << "\n  " << kind << ": " << shown(what, 4000)
+                << "\n";
+      if (!expectation) cases.push_back({lineNo, shown(text), {}, {}});
       (std::string_view(kind) == "expectation failed" ? cases.back().failure : cases.back().error) = what;
     };
     try {
+      if (tooLong)
+        throw ScriptError("the line is longer than " + std::to_string(kMaxLine) + " bytes, the most a line may be");
       std::vector<Word> w = splitWords(line);
       if (w.empty()) continue;
       expectation = isExpectation(w);
-      if (expectation) cases.push_back({lineNo, text, {}, {}});
+      if (expectation) cases.push_back({lineNo, shown(text), {}, {}});
       command(w);
     } catch (const ExpectationFailed& e) {
       fail("expectation failed", e.what());
@@ -498,11 +529,11 @@ namespace {
 using Words = std::vector<Word>;
 
 void expectTrace(DriverContext& ctx, const Words& w, bool present) {
-  std::regex re = compile(w[2].text);
+  std::unique_ptr<RE2> re = compile(w[2].text);
   Trace& t = ctx.engine.trace();
   auto& lines = t.lines();
   for (size_t i = t.cursor; i < lines.size(); ++i) {
-    if (std::regex_match(lines[i].text, re)) {
+    if (matchesWhole(lines[i].text, *re)) {
       if (!present) throw ExpectationFailed("line " + lines[i].stamp + " " + lines[i].text + " matches");
       t.cursor = i + 1;
       return;
@@ -513,16 +544,17 @@ void expectTrace(DriverContext& ctx, const Words& w, bool present) {
     for (size_t i = lines.size() > 8 && lines.size() - 8 > t.cursor ? lines.size() - 8 : t.cursor; i < lines.size();
          ++i)
       tail += "\n    " + lines[i].stamp + " " + lines[i].text;
-    throw ExpectationFailed("no trace line after the cursor matches \"" + w[2].text + "\"; last lines:" + tail);
+    throw ExpectationFailed("no trace line after the cursor matches " + quoteStart(w[2].text, 200) +
+                            "; last lines:" + tail);
   }
 }
 
 // await trace "REGEX" [SECONDS]: frames run one by one until a line after the cursor matches.
 void awaitTrace(DriverContext& ctx, const Words& w) {
-  std::regex re = compile(w[2].text);
+  std::unique_ptr<RE2> re = compile(w[2].text);
   double limit = 10;
   if (w.size() == 4) {
-    limit = number(w[3], "SECONDS");
+    limit = parseFiniteDouble(w[3], "SECONDS");
     if (limit < 0) throw ScriptError("await needs SECONDS >= 0");
   }
   Engine& e = ctx.engine;
@@ -531,14 +563,14 @@ void awaitTrace(DriverContext& ctx, const Words& w) {
   auto match = [&] {
     auto& lines = t.lines();
     for (; seen < lines.size(); ++seen)
-      if (std::regex_match(lines[seen].text, re)) {
+      if (matchesWhole(lines[seen].text, *re)) {
         t.cursor = seen + 1;
         return true;
       }
     return false;
   };
   const double dt = e.options().dt;
-  const uint64_t budget = uint64_t(std::ceil(limit / dt - 1e-6));
+  const uint64_t budget = framesForSeconds(limit, dt, w.size() == 4 ? w[3].text : std::string("10"));
   for (uint64_t i = 0;; ++i) {
     if (match()) return;
     if (i == budget || e.quitRequested()) break;
@@ -558,17 +590,16 @@ std::vector<DriverCommandSpec> builtinCommands() {
        [](DriverContext&, const Words& w) { std::cout << w[1].text << std::endl; }},
       {"frames", "frames N", "run N frames", 1, 1,
        [](DriverContext& ctx, const Words& w) {
-         long long n = integer(w[1], "N");
-         if (n < 0) throw ScriptError("frames needs N >= 0");
-         ctx.runFrames(uint64_t(n));
+         if (w[1].text.starts_with('-') && parseInteger(w[1], "N") < 0) throw ScriptError("frames needs N >= 0");
+         ctx.runFrames(parseFrameCount(w[1], "N"));
        }},
       {"wait", "wait SECONDS", "run frames until the frame stamped SECONDS unscaled seconds from now has run", 1, 1,
        [](DriverContext& ctx, const Words& w) {
-         double s = number(w[1], "SECONDS");
+         double s = parseFiniteDouble(w[1], "SECONDS");
          if (s < 0) throw ScriptError("wait needs SECONDS >= 0");
          // "Now" is the stamp of the last frame that ran; before the first frame it is 0 and the
          // frame stamped 0 has yet to run, so the first wait runs one frame more.
-         uint64_t n = uint64_t(std::ceil(s / ctx.engine.options().dt - 1e-6));
+         uint64_t n = framesForSeconds(s, ctx.engine.options().dt, w[1].text);
          if (ctx.engine.frameCount() == 0) ++n;
          ctx.runFrames(n);
        }},
@@ -583,8 +614,6 @@ std::vector<DriverCommandSpec> builtinCommands() {
          int m = cls->methodIndex(name);
          if (m < 0) throw ScriptError(cls->name + " has no method " + name);
          const MethodInfo& mi = cls->methods[size_t(m)];
-         Component* c = liveComponentOf(*cls);
-         if (!c) throw ScriptError("no live " + cls->name + " component");
          CallArg arg;
          arg.kind = mi.arg;
          bool has = w.size() == 3;
@@ -594,7 +623,7 @@ std::vector<DriverCommandSpec> builtinCommands() {
              break;
            case ArgKind::Int:
              if (!has) throw ScriptError(name + " needs an integer");
-             arg.i = int32_t(integer(w[2], "ARG"));
+             arg.i = parseInt32(w[2], "ARG");
              break;
            case ArgKind::Bool:
              if (!has || (w[2].text != "true" && w[2].text != "false"))
@@ -603,7 +632,7 @@ std::vector<DriverCommandSpec> builtinCommands() {
              break;
            case ArgKind::Float:
              if (!has) throw ScriptError(name + " needs a number");
-             arg.f = float(number(w[2], "ARG"));
+             arg.f = parseFiniteFloat(w[2], "ARG");
              break;
            case ArgKind::String:
              if (!has) throw ScriptError(name + " needs a text");
@@ -612,6 +641,9 @@ std::vector<DriverCommandSpec> builtinCommands() {
            case ArgKind::Dynamic:
              throw ScriptError(name + " takes an event argument and cannot be called");
          }
+         // The argument is checked first: a bad one is wrong whatever the scene.
+         Component* c = liveComponentOf(*cls);
+         if (!c) throw ScriptError("no live " + cls->name + " component");
          std::string where = cls->name + "." + name;
          ctx.engine.runHandler(where.c_str(), [&] { mi.call(c, arg); });
        }},
@@ -645,9 +677,14 @@ std::vector<DriverCommandSpec> builtinCommands() {
        }},
       {"pref", "pref KEY VALUE", "write a preference directly", 2, 2,
        [](DriverContext&, const Words& w) {
-         long long v = integer(w[2], "VALUE");
-         if (v < INT32_MIN || v > INT32_MAX) throw ScriptError("a preference value is a 32-bit signed integer");
-         prefs::set(w[1].text, int32_t(v));
+         int32_t v = 0;
+         try {
+           v = parseInt32(w[2], "VALUE");
+         } catch (const ScriptError& e) {
+           if (std::string_view(e.what()).starts_with("expected")) throw;  // not a whole number at all
+           throw ScriptError("a preference value is a 32-bit signed integer");
+         }
+         prefs::set(w[1].text, v);
        }},
       {"network", "network on|off", "change network reachability", 1, 1,
        [](DriverContext& ctx, const Words& w) {
@@ -656,21 +693,23 @@ std::vector<DriverCommandSpec> builtinCommands() {
        }},
       {"timescale", "timescale X", "set the engine's time scale", 1, 1,
        [](DriverContext& ctx, const Words& w) {
-         double x = number(w[1], "X");
+         float x = parseFiniteFloat(w[1], "X");
          if (x < 0) throw ScriptError("the time scale cannot be negative");
-         ctx.engine.setTimeScale(float(x));
+         ctx.engine.setTimeScale(x);
        }},
       {"move", "move PATH X Y Z", "place a scene object at a world position", 4, 4,
        [](DriverContext&, const Words& w) {
          GameObject* o = objectAtPath(w[1].text);
          if (!o) throw ScriptError("no scene object at \"" + w[1].text + "\"");
-         o->transform().setPosition({float(number(w[2], "X")), float(number(w[3], "Y")), float(number(w[4], "Z"))});
+         o->transform().setPosition(
+             {parseFiniteFloat(w[2], "X"), parseFiniteFloat(w[3], "Y"), parseFiniteFloat(w[4], "Z")});
        }},
       {"turn", "turn PATH X Y Z", "set a scene object's Euler angles in degrees", 4, 4,
        [](DriverContext&, const Words& w) {
          GameObject* o = objectAtPath(w[1].text);
          if (!o) throw ScriptError("no scene object at \"" + w[1].text + "\"");
-         o->transform().setEulerAngles({float(number(w[2], "X")), float(number(w[3], "Y")), float(number(w[4], "Z"))});
+         o->transform().setEulerAngles(
+             {parseFiniteFloat(w[2], "X"), parseFiniteFloat(w[3], "Y"), parseFiniteFloat(w[4], "Z")});
        }},
       {"mark", "mark", "move the trace cursor to the end of the trace", 0, 0,
        [](DriverContext& ctx, const Words&) { ctx.engine.trace().cursor = ctx.engine.trace().lines().size(); }},
@@ -717,7 +756,7 @@ std::vector<DriverCommandSpec> builtinCommands() {
          const Word& want = w[3];
          bool ok;
          if (!want.text.empty() && want.text[0] == '~')
-           ok = std::regex_match(printed, compile(want.text.substr(1)));
+           ok = matchesWhole(printed, *compile(want.text.substr(1)));
          else
            ok = printed == want.text || (want.quoted && printed == quoteText(want.text)) ||
                 sameNumber(printed, want.text);

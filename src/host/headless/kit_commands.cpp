@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/headless/command_lists.h"
+#include "host/headless/script_numbers.h"
 #include "platform/fps_kit/enemy_base.h"
 #include "platform/fps_kit/fps_player.h"
 
@@ -46,10 +47,12 @@ EnemyTarget targetOn(GameObject& o) { return {o.findComponent<Enemy>()}; }
 
 // The enemy at INDEX of the level's list; script errors name what is wrong.
 EnemyTarget enemyAt(DriverContext& ctx, const std::vector<Word>& w, const char* cmd) {
-  char* end = nullptr;
-  long i = std::strtol(w[1].text.c_str(), &end, 10);
-  if (w[1].text.empty() || *end || i < 0)
-    throw ScriptError(std::string(cmd) + " needs an enemy index >= 0, got \"" + w[1].text + "\"");
+  int64_t i = 0;
+  try {
+    i = parseInteger(w[1], "INDEX", 0, INT32_MAX);
+  } catch (const ScriptError&) {
+    throw ScriptError(std::string(cmd) + " needs an enemy index >= 0, got " + quoteStart(w[1].text));
+  }
   auto list = listedEnemies(ctx);
   if (size_t(i) >= list.size())
     throw ScriptError("enemy " + std::to_string(i) + " is beyond " + enemiesRef(ctx) + " (" +

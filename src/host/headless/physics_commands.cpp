@@ -9,24 +9,20 @@
 #include <cstdlib>
 
 #include "host/headless/command_lists.h"
+#include "host/headless/script_numbers.h"
 #include "platform/physics/physics.h"
 
 namespace vk {
 namespace {
 
-float numberWord(const Word& w, const char* what) {
-  char* end = nullptr;
-  double d = std::strtod(w.text.c_str(), &end);
-  if (w.text.empty() || *end || !std::isfinite(d)) throw ScriptError(std::string("expected a number for ") + what);
-  return float(d);
-}
+float numberWord(const Word& w, const char* what) { return parseFiniteFloat(w, what); }
 
 uint32_t maskWord(const Word& w) {
-  char* end = nullptr;
-  long long v = std::strtoll(w.text.c_str(), &end, 10);
-  if (w.text.empty() || *end || v < INT32_MIN || v > int64_t(UINT32_MAX))
+  try {
+    return uint32_t(parseInteger(w, "MASK", INT32_MIN, int64_t(UINT32_MAX)));
+  } catch (const ScriptError&) {
     throw ScriptError("expected a layer mask (a 32-bit integer) for MASK");
-  return uint32_t(v);
+  }
 }
 
 void ray(DriverContext& ctx, const std::vector<Word>& w) {

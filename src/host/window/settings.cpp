@@ -1,5 +1,6 @@
 #include "host/window/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -141,6 +142,8 @@ WindowSettings loadSettings(const std::filesystem::path& file, std::vector<std::
   }
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
+    // Editors on some systems start a UTF-8 file with a byte-order mark; it is not part of a name.
+    if (n == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     std::string_view l = trim(line);
     if (l.empty() || l[0] == '#') continue;
     auto eq = l.find('=');
@@ -195,7 +198,28 @@ std::string applyOptions(WindowSettings& s, std::vector<std::string>& args, std:
     if (!err.empty()) return a + ": " + err;
   }
   args = rest;
+  for (std::string& w : keyClashes(s)) warnings.push_back(std::move(w));
   return {};
+}
+
+std::vector<std::string> keyClashes(const WindowSettings& s) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < size_t(Action::Count); ++i)
+    for (size_t j = i + 1; j < size_t(Action::Count); ++j)
+      if (s.keys[i] == s.keys[j])
+        out.push_back("key_" + std::string(kActionNames[i]) + " and key_" + std::string(kActionNames[j]) +
+                      " are both " + std::string(keyName(s.keys[i])) + "; that key does both");
+  return out;
+}
+
+std::string fitToDisplay(int& width, int& height, int displayWidth, int displayHeight) {
+  if (displayWidth <= 0 || displayHeight <= 0 || (width <= displayWidth && height <= displayHeight)) return {};
+  std::string asked = std::to_string(width) + "x" + std::to_string(height);
+  width = std::min(width, displayWidth);
+  height = std::min(height, displayHeight);
+  return "size " + asked + " is larger than the display (" + std::to_string(displayWidth) + "x" +
+         std::to_string(displayHeight) + "); the window opens at " + std::to_string(width) + "x" +
+         std::to_string(height);
 }
 
 }  // namespace vk

@@ -74,4 +74,11 @@ std::string settingsTemplate();
 // for the caller. Returns an error text for a bad value, empty when all is well.
 std::string applyOptions(WindowSettings& s, std::vector<std::string>& args, std::vector<std::string>& warnings);
 
+// One warning for each pair of actions bound to the same key (applyOptions adds them).
+std::vector<std::string> keyClashes(const WindowSettings& s);
+
+// Shrinks a window size that does not fit the display's usable area; returns the warning to
+// show, or empty when it fits (or the display's size is unknown: 0).
+std::string fitToDisplay(int& width, int& height, int displayWidth, int displayHeight);
+
 }  // namespace vk

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "host/window/gl_api.h"
+#include "host/window/settings.h"
 
 namespace vk {
 
@@ -151,7 +152,7 @@ bool Window::displayAvailable() {
   return true;
 }
 
-std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& error) {
+std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& error, std::string* warning) {
   if (!displayNamed()) {
     error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
@@ -171,6 +172,11 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
   int w = config.width > 0 ? config.width : 1280, h = config.height > 0 ? config.height : 720;
+  SDL_Rect usable{};
+  if (!config.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    std::string note = fitToDisplay(w, h, usable.w, usable.h);
+    if (warning && !note.empty()) *warning = note;
+  }
   impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!impl->window) {
     error = std::string("cannot open a window: ") + SDL_GetError();

@@ -25,7 +25,8 @@ class Window {
   // True when a display server is reachable (an X or Wayland display is named and SDL's video
   // starts); the game then plays in a window, else it falls back to the headless session.
   static bool displayAvailable();
-  static std::unique_ptr<Window> open(const WindowConfig& config, std::string& error);
+  // A size larger than the display is shrunk to fit, with *warning saying so.
+  static std::unique_ptr<Window> open(const WindowConfig& config, std::string& error, std::string* warning = nullptr);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -216,7 +216,9 @@ int playInWindow(DriverOptions& options, const std::vector<std::string>& argsIn)
   cfg.height = s.settings.height;
   cfg.fullscreen = s.settings.fullscreen;
   cfg.vsync = s.settings.vsync && !s.scripted;  // a script runs as fast as it can draw
-  s.window = Window::open(cfg, err);
+  std::string sizeNote;
+  s.window = Window::open(cfg, err, &sizeNote);
+  if (!sizeNote.empty()) std::cerr << "varnok: " << sizeNote << "\n";
   if (!s.window) return headlessFallback(options, err);
   std::string tried;
   std::unique_ptr<Font> font;

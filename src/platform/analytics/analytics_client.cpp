@@ -1,6 +1,7 @@
 #include "platform/analytics/analytics_client.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,9 +41,10 @@ std::string utcNow() {
   return buf;
 }
 
-// Writes all of LINE; a short write on a regular file only happens when the disk fills.
-bool writeAll(int fd, const std::string& line) {
-  size_t done = 0;
+// Writes all of LINE; a short write on a regular file only happens when the disk fills. DONE
+// counts the bytes that reached the file.
+bool writeAll(int fd, const std::string& line, size_t* doneOut) {
+  size_t& done = *doneOut;
   while (done < line.size()) {
     ssize_t n = ::write(fd, line.data() + done, line.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -74,10 +76,23 @@ void AnalyticsClient::logEvent(std::string_view name) {
     // room again is picked up by the very next event.
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
-    int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(file_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return fail("cannot open " + file_.string() + " (" + std::strerror(errno) + ")");
-    bool written = writeAll(fd, line);
+    // A line left torn (a write cut short whose remains could not be taken back, a crash in a
+    // write) is closed first, so that this event starts a line of its own.
+    struct stat st {};
+    char last = '\n';
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 &&
+        last != '\n')
+      line.insert(0, "\n");
+    size_t done = 0;
+    bool written = writeAll(fd, line, &done);
     int writeErrno = errno;
+    if (!written && done > 0) {
+      // Take back what part of the line did reach the file, when nothing was appended after it.
+      off_t end = ::lseek(fd, 0, SEEK_CUR);
+      if (end >= off_t(done) && ::fstat(fd, &st) == 0 && st.st_size == end) (void)!::ftruncate(fd, end - off_t(done));
+    }
     ::close(fd);
     if (!written) return fail("cannot write " + file_.string() + " (" + std::strerror(writeErrno) + ")");
     failing_ = false;

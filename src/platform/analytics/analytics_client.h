@@ -6,7 +6,9 @@
 //
 // Invariants:
 // - Every event reaches the file with one write(2) on an O_APPEND descriptor opened for it, so
-//   each line is whole, lines of two processes never interleave, and nothing waits in a buffer.
+//   lines of two processes never interleave, and nothing waits in a buffer.
+// - A reader finds only whole lines: a write cut short (a full disk) is taken back, and an event
+//   after a line that was left torn all the same starts on a new line.
 // - Logging never throws and never stops the game. A log that cannot be opened or written costs
 //   one "error ..." trace line per failure streak; the client tries again at the next event, and
 //   the first event that is written ends the streak.

@@ -56,8 +56,8 @@ Engine::~Engine() {
   // Free everything while the engine is still current, so destructors may use handles.
   for (auto& r : routines_) r.handle.destroy();
   routines_.clear();
-  std::vector<ObjectId> all = roots_;
-  for (ObjectId id : all) destroyNow(id);
+  destroyRoots([](const GameObject&) { return true; });
+  freeDestroyed();
   services_.clear();
   for (ClassInfo* cls : registeredClasses()) cls->pool->reset();
   gCurrent = nullptr;
@@ -324,7 +324,7 @@ void Engine::forEachObject(const std::function<void(GameObject&)>& fn) const {
   } done{walking_};
   std::function<void(ObjectId)> walk = [&](ObjectId id) {
     GameObject* o = object(id);
-    if (!o) return;
+    if (!o || o->destroyed_) return;  // gone, or going with the rest of a scene
     fn(*o);
     for (ObjectId k : o->children_) walk(k);
   };
@@ -344,20 +344,44 @@ void Engine::destroyComponent(Component& c) {
 
 void Engine::destroyObject(ObjectId id) {
   GameObject* o = object(id);
-  if (!o) return;
+  if (!o || o->destroyed_) return;
   refuseWhileWalking("destroy an object");
-  std::vector<ObjectId> kids = o->children_;
-  for (ObjectId k : kids) destroyObject(k);
-  std::vector<ComponentId> comps = o->components_;
-  for (ComponentId cid : comps)
-    if (Component* c = component(cid)) destroyComponent(*c);
-  o->activeInHierarchy_ = false;
-  o->destroyed_ = true;
+  destroyTree(*o);
   if (GameObject* p = object(o->parent_))
     std::erase(p->children_, id);
   else
     std::erase(roots_, id);
-  destroyedObjects_.push_back(id);
+}
+
+// Destroys O and everything below it, leaving O in its parent's list (the caller takes it out,
+// once for a whole batch): a scene of many roots is torn down in time linear in its size. The
+// children leave O's own list together, at the end.
+void Engine::destroyTree(GameObject& o) {
+  if (o.destroyed_) return;
+  std::vector<ObjectId> kids = o.children_;
+  for (ObjectId k : kids)
+    if (GameObject* kid = object(k); kid && kid->parent_ == o.id_) destroyTree(*kid);
+  std::erase_if(o.children_, [&](ObjectId k) {
+    GameObject* kid = object(k);
+    return !kid || kid->destroyed_;
+  });
+  std::vector<ComponentId> comps = o.components_;
+  for (ComponentId cid : comps)
+    if (Component* c = component(cid)) destroyComponent(*c);
+  o.activeInHierarchy_ = false;
+  o.destroyed_ = true;
+  destroyedObjects_.push_back(o.id_);
+}
+
+void Engine::destroyRoots(const std::function<bool(const GameObject&)>& which) {
+  refuseWhileWalking("destroy an object");
+  std::vector<ObjectId> old = roots_;
+  for (ObjectId id : old)
+    if (GameObject* o = object(id); o && !o->destroyed_ && !object(o->parent_) && which(*o)) destroyTree(*o);
+  std::erase_if(roots_, [&](ObjectId id) {
+    GameObject* o = object(id);
+    return !o || o->destroyed_;
+  });
 }
 
 void Engine::destroyNow(ObjectId id) {

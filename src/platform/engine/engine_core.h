@@ -164,6 +164,9 @@ class Engine {
   void activatePendingLoads();
   void freeDestroyed();
   void destroyNow(ObjectId id);  // scene replacement: immediate
+  void destroyTree(GameObject& o);
+  // Destroys the roots WHICH accepts (and all below them), then takes them out of the roots at once.
+  void destroyRoots(const std::function<bool(const GameObject&)>& which);
   void freeObject(ObjectId id);
   void freeComponent(ComponentId id);
   void sortUpdateLists();  // again whenever a class was registered since the last sort

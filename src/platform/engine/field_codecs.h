@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ class LoadContext {
 struct FieldInfo {
   std::string name;
   bool isStatic = false;
+  // False for a field the design keeps to its class: the driver reads it (and may set it, as a
+  // tester would), but a scene file that sets it is refused.
+  bool fromScene = true;
   // Reads or builds the field from scene data (target is null in the validate pass).
   std::function<void(Component* target, const Value&, LoadContext&)> load;
   std::function<std::string(const Component*)> print;
@@ -56,6 +60,9 @@ struct FieldInfo {
   std::function<std::string(Component*, size_t, std::string_view)> setTextAt;       // arrays of settable elements
   std::function<ObjectId(const Component*, std::optional<size_t>)> objectAt;        // refs
   std::function<ComponentId(const Component*, std::optional<size_t>)> componentAt;  // refs
+  // Scene-wired events: fires the event as its owner would (with its run-time argument absent),
+  // for tools that exercise a whole scene (the scene fuzzer).
+  std::function<void(Component*)> fire;
 };
 
 // A default instance of a registered class, for type tests (which classes a Ref<T> accepts).
@@ -168,6 +175,36 @@ struct FieldCodec<std::string> {
   }
   static std::string print(const std::string& f) { return quoteText(f); }
   static std::string parse(std::string& f, std::string_view w) {
+    f = std::string(w);
+    return {};
+  }
+};
+
+class SceneLoad;
+// A background scene load that a component keeps: the driver reads it, nothing sets it.
+template <>
+struct FieldCodec<std::shared_ptr<SceneLoad>> {
+  static void load(std::shared_ptr<SceneLoad>*, const Value&, LoadContext& c) {
+    c.error("a scene load is made at run time, not set from a scene file");
+  }
+  // none, or {name: "GamePlay", progress: 0.9, allowSceneActivation: false, isDone: false}
+  static std::string print(const std::shared_ptr<SceneLoad>& f);
+};
+
+// A text that may be absent (no value yet, as against the empty text): null in a scene file,
+// printed as none.
+template <>
+struct FieldCodec<std::optional<std::string>> {
+  static void load(std::optional<std::string>* f, const Value& v, LoadContext& c) {
+    if (v.kind == Value::Kind::Null) {
+      if (f) f->reset();
+      return;
+    }
+    if (v.kind != Value::Kind::String) return c.error(std::string("expected a string or null, found ") + v.kindName());
+    if (f) *f = v.string;
+  }
+  static std::string print(const std::optional<std::string>& f) { return f ? quoteText(*f) : "none"; }
+  static std::string parse(std::optional<std::string>& f, std::string_view w) {
     f = std::string(w);
     return {};
   }
@@ -331,6 +368,14 @@ FieldInfo makeField(std::string name, bool isStatic, Get get) {
   fi.print = [get](const Component* t) { return FieldCodec<F>::print(get(const_cast<Component*>(t))); };
   if constexpr (requires(F & f, std::string_view w) { FieldCodec<F>::parse(f, w); })
     fi.setText = [get](Component* t, std::string_view w) { return FieldCodec<F>::parse(get(t), w); };
+  if constexpr (detail::IsEvent<F>::value) {
+    fi.fire = [get](Component* t) {
+      if constexpr (requires(F & e) { e.invoke(); })
+        get(t).invoke();
+      else
+        get(t).invokeWithoutArgument();
+    };
+  }
   if constexpr (detail::IsVector<F>::value) {
     using E = typename detail::IsVector<F>::Elem;
     fi.size = [get](const Component* t) { return get(const_cast<Component*>(t)).size(); };

@@ -160,15 +160,46 @@ std::vector<Listener> loadListeners(const Value& v, LoadContext& c, std::type_in
   return out;
 }
 
+namespace {
+// Scene-wired events may fire one another (a button whose click presses another button, an event
+// with no delay that fires the next). A chain that comes back to where it began would recurse
+// until the stack ran out, so listener calls nest at most this deep; past it the rest of the
+// chain is dropped with one error line, and the frame goes on.
+constexpr int kMaxListenerDepth = 64;
+thread_local int listenerDepth = 0;
+thread_local int firingDepth = 0;
+thread_local bool chainCut = false;  // the limit was hit: nothing more runs until the chain unwinds
+}  // namespace
+
+detail::EventFiring::EventFiring() { ++firingDepth; }
+detail::EventFiring::~EventFiring() {
+  if (--firingDepth == 0) chainCut = false;  // the outermost event is done: the next one starts afresh
+}
+
 void detail::callListener(const Listener& l, void* eventArg, std::type_index eventArgType) {
   Engine* e = Engine::currentOrNull();
   Component* target = resolveComponent(l.target);
   if (!e || !target) return;  // a destroyed listener is skipped
+  if (chainCut) return;
+  if (listenerDepth >= kMaxListenerDepth) {
+    chainCut = true;
+    const ClassInfo& cls = classOf(l.target);
+    e->reportError("scene event", cls.name + "." + cls.methods.at(l.method).name + " on " +
+                                      target->gameObject().path() + " is fired again " +
+                                      std::to_string(kMaxListenerDepth) +
+                                      " listeners deep: its events call one another in a loop; the rest of "
+                                      "this chain is dropped");
+    return;
+  }
+  ++listenerDepth;
+  struct Unwind {
+    ~Unwind() { --listenerDepth; }
+  } unwind;
   const ClassInfo& cls = classOf(l.target);
   const MethodInfo& m = cls.methods.at(l.method);
   CallArg arg = l.fixed;
   if (l.passesEventArg) {
-    if (!eventArg || eventArgType != m.dynamicType) return;
+    if (eventArgType != m.dynamicType) return;  // an argument of another kind never reaches it
     arg.dynamic = eventArg;
     arg.dynamicType = eventArgType;
   }
@@ -188,6 +219,13 @@ void loadRecordFields(void* target, const std::vector<FieldInfo>& fields, const 
     }
     f->load(static_cast<Component*>(target), value, c);
   }
+}
+
+std::string FieldCodec<std::shared_ptr<SceneLoad>>::print(const std::shared_ptr<SceneLoad>& f) {
+  if (!f) return "none";
+  return "{name: " + quoteText(f->name()) + ", progress: " + formatFloat(f->progress()) +
+         ", allowSceneActivation: " + (f->allowSceneActivation ? "true" : "false") +
+         ", isDone: " + (f->isDone() ? "true" : "false") + "}";
 }
 
 std::string printRecordFields(const void* target, const std::vector<FieldInfo>& fields) {

@@ -18,6 +18,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -148,6 +149,13 @@ class ClassBuilder {
         makeField<F>(name, false, [member](Component* c) -> F& { return static_cast<T*>(c)->*member; }));
     return *this;
   }
+  // A field the class keeps to itself: the driver can name it, a scene file cannot set it.
+  template <class F, class B>
+  requires std::is_base_of_v<B, T> ClassBuilder& privateField(const char* name, F B::*member) {
+    field(name, member);
+    info_.fields.back().fromScene = false;
+    return *this;
+  }
   template <class F>
   ClassBuilder& staticField(const char* name, F* ptr) {
     info_.fields.push_back(makeField<F>(name, true, [ptr](Component*) -> F& { return *ptr; }));
@@ -170,7 +178,11 @@ class ClassBuilder {
     m.name = name;
     m.arg = ArgKind::Dynamic;
     m.dynamicType = typeid(A);
-    m.call = [fn](Component* c, const CallArg& a) { (static_cast<T*>(c)->*fn)(*static_cast<A*>(a.dynamic)); };
+    m.call = [fn](Component* c, const CallArg& a) {
+      // An event fired with its argument absent still calls the listener, which cannot use it.
+      if (!a.dynamic) throw std::invalid_argument("the event's argument is absent");
+      (static_cast<T*>(c)->*fn)(*static_cast<A*>(a.dynamic));
+    };
     info_.methods.push_back(std::move(m));
     return *this;
   }

@@ -34,7 +34,15 @@ struct Listener {
 
 namespace detail {
 void callListener(const Listener& l, void* eventArg, std::type_index eventArgType);
-}
+// Held while an event calls its listeners: events nested in one another form one chain, which
+// a loop cuts short as a whole (see callListener).
+struct EventFiring {
+  EventFiring();
+  ~EventFiring();
+  EventFiring(const EventFiring&) = delete;
+  EventFiring& operator=(const EventFiring&) = delete;
+};
+}  // namespace detail
 
 template <class... A>
 class SceneEvent {
@@ -47,6 +55,7 @@ class SceneEvent {
   void invoke(A&... arg) const {
     // Copy: a listener may rewire this very event.
     std::vector<Listener> copy = listeners;
+    detail::EventFiring firing;
     for (const Listener& l : copy) {
       if constexpr (sizeof...(A) == 0) {
         detail::callListener(l, nullptr, typeid(void));
@@ -55,10 +64,11 @@ class SceneEvent {
       }
     }
   }
-  // Fires with no run-time argument to give: listeners that take it are skipped, the others
-  // (no argument, or a fixed one) run in list order.
+  // Fires with the run-time argument absent: every listener runs in list order, and one that
+  // takes the argument fails (an error line naming it) as a use of an absent value does.
   void invokeWithoutArgument() const requires(sizeof...(A) == 1) {
     std::vector<Listener> copy = listeners;
+    detail::EventFiring firing;
     for (const Listener& l : copy) detail::callListener(l, nullptr, argType());
   }
   static std::type_index argType() {

@@ -168,6 +168,10 @@ void checkObjects(const Value& list, const std::string& prefix, CheckContext& ct
             ctx.error("unknown field");
             return;
           }
+          if (!f->fromScene) {
+            ctx.error("the field is private to " + cls->name + " and is not set from a scene file");
+            return;
+          }
           f->load(nullptr, v, ctx);
         }
       }

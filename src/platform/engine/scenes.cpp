@@ -166,11 +166,7 @@ void Engine::activatePendingLoads() {
 
 void Engine::activate(const SceneFile& scene) {
   // The old scene goes first, all but the survivors.
-  std::vector<ObjectId> old = roots_;
-  for (ObjectId id : old) {
-    GameObject* o = object(id);
-    if (o && !o->survivesSceneLoad()) destroyObject(id);
-  }
+  destroyRoots([](const GameObject& o) { return !o.survivesSceneLoad(); });
   freeDestroyed();
 
   building_ = true;

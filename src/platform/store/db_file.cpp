@@ -42,6 +42,19 @@ Connection openDatabase(const fs::path& file, bool create, int busyTimeoutMs, st
   return c;
 }
 
+Connection openReadOnly(const fs::path& file, int busyTimeoutMs, std::string* why) {
+  Connection c;
+  int rc = sqlite3_open_v2(file.c_str(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    if (why) *why = c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
+    c.close();
+    return c;
+  }
+  sqlite3_extended_result_codes(c.db, 1);
+  sqlite3_busy_timeout(c.db, busyTimeoutMs);
+  return c;
+}
+
 std::string exec(sqlite3* db, const char* sql, int busyTimeoutMs) {
   // Switching a fresh file to WAL while another process does the same answers "locked" at once,
   // without waiting in the busy handler; such a statement is simply tried again.
@@ -140,12 +153,40 @@ std::string copyDatabase(sqlite3* from, const fs::path& to, int busyTimeoutMs) {
   return {};
 }
 
-fs::path moveAside(const fs::path& file, std::string* why) {
+namespace {
+// A name FILE.damaged-<stamp>[-N] under which neither a file nor its journal exists yet.
+fs::path freeDamagedName(const fs::path& file) {
   std::string base = file.native() + ".damaged-" + utcStamp();
   fs::path target = base;
   std::error_code ec;
-  for (int n = 2; fs::exists(target, ec) || fs::exists(withSuffix(target, "-wal"), ec); ++n)
+  for (int n = 2; fs::exists(target, ec) || fs::exists(withSuffix(target, "-wal"), ec) ||
+                  fs::exists(withSuffix(target, "-shm"), ec);
+       ++n)
     target = base + "-" + std::to_string(n);
+  return target;
+}
+}  // namespace
+
+fs::path moveOrphanedJournal(const fs::path& file, std::string* why) {
+  std::error_code ec;
+  fs::path target;
+  for (const char* companion : {"-wal", "-shm"}) {
+    fs::path from = withSuffix(file, companion);
+    if (!fs::exists(from, ec)) continue;
+    if (target.empty()) target = freeDamagedName(file);
+    fs::rename(from, withSuffix(target, companion), ec);
+    if (ec) {
+      if (why) *why = "cannot move " + from.string() + ": " + ec.message();
+      return {};
+    }
+  }
+  if (!target.empty()) syncDirectory(file.parent_path());
+  return target;
+}
+
+fs::path moveAside(const fs::path& file, std::string* why) {
+  fs::path target = freeDamagedName(file);
+  std::error_code ec;
   fs::rename(file, target, ec);
   if (ec) {
     if (why) *why = ec.message();

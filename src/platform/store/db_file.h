@@ -29,6 +29,10 @@ struct Connection {
 // Opens FILE; `create` allows a new file. On failure the connection is empty and *why says so.
 Connection openDatabase(const std::filesystem::path& file, bool create, int busyTimeoutMs, std::string* why);
 
+// Opens FILE for reading only: nothing is written to it or created beside it, save the shared
+// index of a journal that another connection keeps open.
+Connection openReadOnly(const std::filesystem::path& file, int busyTimeoutMs, std::string* why);
+
 // Runs SQLite's full integrity check. Empty when the file is sound, else what is wrong.
 std::string integrityProblem(sqlite3* db);
 
@@ -43,6 +47,12 @@ std::string copyDatabase(sqlite3* from, const std::filesystem::path& to, int bus
 // Renames FILE (and its -wal and -shm companions) to FILE.damaged-<UTC time stamp>, choosing a
 // free name. Returns the new name, or an empty path with *why filled when the rename failed.
 std::filesystem::path moveAside(const std::filesystem::path& file, std::string* why);
+
+// Moves the journal files FILE-wal and FILE-shm that outlived FILE to
+// FILE.damaged-<UTC time stamp>-wal / -shm: a journal applied to any other file (a restored backup,
+// a new file) would write its pages into a database they do not belong to. Returns the name they
+// went under, or an empty path when there were none (or *why when a rename failed).
+std::filesystem::path moveOrphanedJournal(const std::filesystem::path& file, std::string* why);
 
 // Makes a directory entry change (a rename, a new file) durable.
 void syncDirectory(const std::filesystem::path& dir);

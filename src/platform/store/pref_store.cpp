@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <system_error>
 
@@ -134,6 +135,111 @@ bool readValue(sqlite3_stmt* row, int col, int32_t* value, std::string* note) {
 
 }  // namespace
 
+namespace {
+
+using Rows = std::vector<std::pair<std::string, int32_t>>;
+
+// Reads the prefs table of DB (a missing table reads as empty). Values an edited file holds
+// that are not int32 are made int32 or skipped, each with a NOTE. Empty on success, else what
+// stopped the reading.
+std::string readRows(sqlite3* db, const fs::path& file, Rows* rows, const std::function<void(std::string)>& note) {
+  sqlite3_stmt* probe = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", -1, &probe,
+                         nullptr) != SQLITE_OK)
+    return sqlite3_errmsg(db);
+  int rc = sqlite3_step(probe);
+  sqlite3_finalize(probe);
+  if (rc == SQLITE_DONE) return {};  // a file made before its table: nothing saved yet
+  if (rc != SQLITE_ROW) return sqlite3_errmsg(db);
+  sqlite3_stmt* select = nullptr;
+  rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &select, nullptr);
+  while (select && (rc = sqlite3_step(select)) == SQLITE_ROW) {
+    if (sqlite3_column_type(select, 0) == SQLITE_NULL) {
+      note(file.string() + " holds a row without a key; ignored");
+      continue;
+    }
+    const void* bytes = sqlite3_column_blob(select, 0);
+    std::string key(static_cast<const char*>(bytes ? bytes : ""), static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+    int32_t value = 0;
+    std::string odd;
+    if (!readValue(select, 1, &value, &odd)) {
+      note(file.string() + " holds a value of " + printable(key) + " that is not a number; the key reads as absent");
+      continue;
+    }
+    if (!odd.empty()) note(file.string() + " holds " + printable(key) + " = " + odd);
+    rows->emplace_back(std::move(key), value);
+  }
+  sqlite3_finalize(select);
+  // A failed prepare leaves rc as its error, never DONE.
+  return rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(db));
+}
+
+// Copies FILE and its journal (when there is one) into the fresh folder TMP, where SQLite may
+// apply the journal and keep its index: a folder that refuses writes leaves it no room for them
+// beside the file. Returns the copy, or an empty path with *why.
+fs::path privateCopy(const fs::path& file, const fs::path& tmp, std::string* why) {
+  std::error_code ec;
+  fs::copy_file(file, tmp / "prefs.db", ec);
+  if (!ec && fs::exists(fs::path(file.native() + "-wal"), ec))
+    fs::copy_file(fs::path(file.native() + "-wal"), tmp / "prefs.db-wal", ec);
+  if (ec) {
+    *why = "cannot copy it to read it: " + ec.message();
+    return {};
+  }
+  return tmp / "prefs.db";
+}
+
+// A fresh private folder for a copy, removed when it goes.
+struct ScratchDir {
+  fs::path path;
+  ScratchDir() {
+    std::error_code ec;
+    std::string tmpl = (fs::temp_directory_path(ec) / "varnok-prefs-XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) path = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+void PrefStore::serveReadOnly(const fs::path& dir, std::string message, bool copyFirst, int busyTimeoutMs) {
+  const fs::path file = dir / "prefs.db";
+  const fs::path backup = dir / "prefs.db.bak";
+  std::error_code ec;
+  std::string firstProblem;
+  std::vector<std::string> notes;
+  for (const fs::path& candidate : {file, backup}) {
+    if (!fs::exists(candidate, ec)) continue;
+    std::string why;
+    ScratchDir scratch;
+    fs::path readFrom = candidate;
+    if (copyFirst) readFrom = scratch.path.empty() ? fs::path() : privateCopy(candidate, scratch.path, &why);
+    if (copyFirst && scratch.path.empty()) why = "no private folder to read a copy in";
+    Rows rows;
+    if (why.empty()) {
+      store::Connection conn = copyFirst ? store::openDatabase(readFrom, false, busyTimeoutMs, &why)
+                                         : store::openReadOnly(readFrom, busyTimeoutMs, &why);
+      if (conn) why = problemWith(conn.db);
+      if (why.empty()) why = readRows(conn.db, candidate, &rows, [&](std::string n) { notes.push_back(std::move(n)); });
+    }
+    if (!why.empty()) {
+      if (firstProblem.empty()) firstProblem = candidate.string() + " cannot be read (" + why + ")";
+      notes.clear();
+      continue;
+    }
+    for (auto& [key, value] : rows) values_.insert_or_assign(std::move(key), value);
+    if (!firstProblem.empty()) message += "; " + firstProblem + ", showing the last good backup instead";
+    report(message);
+    for (const std::string& n : notes) report(n);
+    return;
+  }
+  if (!firstProblem.empty()) message += "; " + firstProblem + "; starting with an empty store";
+  report(message);
+}
+
 std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, int busyTimeoutMs) {
   std::unique_ptr<PrefStore> store(new PrefStore());
   store->trace_ = std::move(trace);
@@ -143,27 +249,69 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
 
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) {
+  if (ec && !fs::is_directory(dir)) {
     store->report("cannot create the data directory " + dir.string() + " (" + ec.message() + ")" + lost);
     return store;
   }
+
+  // 0. One writer per directory. A second copy of the game (or one that cannot write here at
+  // all) shows what is saved and keeps its own changes in memory: two copies each writing from
+  // their own view would silently undo each other's progress.
+  store::DirLock lock = store::DirLock::take(dir);
+  if (lock.state == store::DirLock::State::InUse) {
+    store->serveReadOnly(dir,
+                         dir.string() + " is in use by another copy of the game" +
+                             (lock.holder.empty() ? "" : " (process " + lock.holder + ")") +
+                             ": this copy shows the saved progress but will not save progress, and what it "
+                             "changes lasts only until it quits; close the other copy to play with saving",
+                         false, busyTimeoutMs);
+    return store;
+  }
+  if (lock.state == store::DirLock::State::ReadOnly) {
+    store->serveReadOnly(dir,
+                         "the data directory " + dir.string() + " cannot be written (" + lock.why +
+                             "): the saved progress is shown, but progress will not be saved, and what changes "
+                             "lasts only until the game quits; make the directory writable to save progress",
+                         true, busyTimeoutMs);
+    return store;
+  }
+  if (!lock.why.empty())
+    store->report("cannot lock " + dir.string() + " (" + lock.why +
+                  "); a second copy of the game started on it would not be noticed");
+  store->lock_ = std::move(lock);
   removeStaleCopies(dir);
 
   // 1. Check the file that is there. Anything that stops us using it whole counts as damage;
-  // so does a file that vanished or was emptied while a backup remembers more.
+  // so does a file that vanished or was emptied while a backup remembers more. A journal whose
+  // file is gone belongs to nothing: applied to a restored backup or a new file it would write
+  // foreign pages into it, so it goes aside first.
   std::string why;
   std::string damage;
   store::Connection conn;
   const bool hasBackup = fs::exists(backup, ec);
   const bool hasFile = fs::exists(file, ec);
+  std::string orphanNote;
   if (!hasFile) {
-    if (hasBackup) damage = "the file is missing";
+    fs::path moved = store::moveOrphanedJournal(file, &why);
+    if (!why.empty()) {
+      store->report(file.string() + " is missing and its journal cannot be moved aside (" + why + ")" + lost);
+      return store;
+    }
+    if (!moved.empty()) orphanNote = "its journal outlived it and was moved to " + moved.string() + "-wal";
+    if (hasBackup)
+      damage = "the file is missing" + (orphanNote.empty() ? "" : "; " + orphanNote);
+    else if (!orphanNote.empty())
+      store->report(file.string() + " is missing; " + orphanNote +
+                    "; there is no backup; starting with an empty store");
   } else if (isEmptyFile(file)) {
     if (hasBackup) damage = "the file is empty";
   } else {
     conn = store::openDatabase(file, false, busyTimeoutMs, &why);
     damage = conn ? problemWith(conn.db) : why;
   }
+  // Whether the live file has passed the check at this start; only such a file may become the
+  // backup. A restored or new file is checked once it is open.
+  bool checked = conn && damage.empty();
 
   // 2. Recover: keep the damaged file, put the last good backup in its place.
   bool refreshBackup = true;
@@ -218,35 +366,29 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
       return store;
     }
   }
+  if (!checked) {
+    std::string problem = problemWith(conn.db);
+    if (!problem.empty()) {
+      // Nothing replaces the backup now: it is the one copy known to be good.
+      conn.close();
+      fs::path moved = store::moveAside(file, &why);
+      store->report(file.string() + " fails its check once opened (" + problem + ")" +
+                    (moved.empty() ? "" : "; moved it to " + moved.string()) + lost);
+      return store;
+    }
+  }
 
   // A new file's name must survive a power cut as surely as the rows written into it.
   if (!hasFile) store::syncDirectory(dir);
 
   // 4. Load the table.
-  sqlite3_stmt* select = nullptr;
-  int rc = sqlite3_prepare_v2(conn.db, "SELECT key, value FROM prefs", -1, &select, nullptr);
-  while (select && (rc = sqlite3_step(select)) == SQLITE_ROW) {
-    if (sqlite3_column_type(select, 0) == SQLITE_NULL) {
-      store->report(file.string() + " holds a row without a key; ignored");
-      continue;
-    }
-    const void* bytes = sqlite3_column_blob(select, 0);
-    std::string key(static_cast<const char*>(bytes ? bytes : ""), static_cast<size_t>(sqlite3_column_bytes(select, 0)));
-    int32_t value = 0;
-    std::string note;
-    if (!readValue(select, 1, &value, &note)) {
-      store->report(file.string() + " holds a value of " + printable(key) +
-                    " that is not a number; the key reads as absent");
-      continue;
-    }
-    if (!note.empty()) store->report(file.string() + " holds " + printable(key) + " = " + note);
-    store->values_.insert_or_assign(std::move(key), value);
-  }
-  sqlite3_finalize(select);
-  if (rc != SQLITE_DONE) {  // a failed prepare leaves rc as its error, never DONE
-    store->report("cannot read " + file.string() + " (" + sqlite3_errmsg(conn.db) + ")" + lost);
+  Rows rows;
+  why = readRows(conn.db, file, &rows, [&](std::string n) { store->report(n); });
+  if (!why.empty()) {
+    store->report("cannot read " + file.string() + " (" + why + ")" + lost);
     return store;
   }
+  for (auto& [key, value] : rows) store->values_.insert_or_assign(std::move(key), value);
 
   // 5. The file is sound: it becomes the last good backup.
   if (refreshBackup) {

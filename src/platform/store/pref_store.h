@@ -15,8 +15,9 @@
 //   memory, reports an error line and is committed again with the next write that succeeds.
 // - Values in memory are always int32; a file edited to hold something else is clamped on load.
 // - The store itself writes no "pref" trace line; the engine reports preference writes.
-// - Several processes may share one directory; the busy timeout serialises their writers and
-//   each write touches only its own row, so none is lost (each keeps its own in-memory view).
+// - One writer per directory: a copy that finds the directory held by another (or cannot write
+//   it at all) serves what is saved, keeps its own writes in memory and says so in one error
+//   line, so that two copies never undo each other's progress.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "platform/engine/trace_sink.h"
+#include "platform/store/dir_lock.h"
 
 namespace vk {
 
@@ -71,7 +73,11 @@ class PrefStore {
   bool commit(std::string_view key, int32_t value);  // one row, one transaction
   bool commitOrFault(std::string_view key, int32_t value, std::string& error);
   void report(std::string_view text) const;
+  // Fills the table from DIR's file (or its backup) without writing anything there, and says in
+  // one error line MESSAGE why nothing will be saved.
+  void serveReadOnly(const std::filesystem::path& dir, std::string message, bool copyFirst, int busyTimeoutMs);
 
+  store::DirLock lock_;  // declared first: released only after the connection has closed
   Table values_;
   std::unique_ptr<Disk> disk_;
   TraceFn trace_;

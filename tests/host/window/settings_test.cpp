@@ -112,4 +112,47 @@ TEST_F(SettingsFile, OptionsWinOverTheFileAndTheRestIsLeft) {
   }
 }
 
+TEST_F(SettingsFile, AByteOrderMarkIsNotPartOfTheFirstName) {
+  write(
+      "\xEF\xBB\xBF"
+      "fullscreen = on\nsize = 1600x900\n");
+  std::vector<std::string> warnings;
+  vk::WindowSettings s = vk::loadSettings(file, warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings[0];
+  EXPECT_TRUE(s.fullscreen);
+  EXPECT_EQ(s.width, 1600);
+}
+
+TEST_F(SettingsFile, TwoActionsOnOneKeyGiveAWarningFromTheFileOrTheOptions) {
+  write("key_jump = F\n");
+  std::vector<std::string> args = {"--config", file.string(), "--bind", "fire=F"};
+  vk::WindowSettings s;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(vk::applyOptions(s, args, warnings), "");
+  ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+  EXPECT_NE(warnings[0].find("key_jump and key_fire are both F"), std::string::npos) << warnings[0];
+
+  vk::WindowSettings defaults;
+  EXPECT_TRUE(vk::keyClashes(defaults).empty()) << vk::keyClashes(defaults)[0];
+}
+
+TEST(Settings, AWindowLargerThanTheDisplayIsShrunkToFitWithAWarning) {
+  struct Case {
+    int w, h, dw, dh, outW, outH;
+    bool warns;
+  };
+  for (Case c : {Case{1280, 720, 1920, 1080, 1280, 720, false}, Case{1920, 1080, 1920, 1080, 1920, 1080, false},
+                 Case{3840, 2160, 1920, 1080, 1920, 1080, true}, Case{2000, 600, 1920, 1080, 1920, 600, true},
+                 Case{800, 1200, 1920, 1080, 800, 1080, true}, Case{3840, 2160, 0, 0, 3840, 2160, false}}) {
+    int w = c.w, h = c.h;
+    std::string warning = vk::fitToDisplay(w, h, c.dw, c.dh);
+    EXPECT_EQ(w, c.outW) << c.w << "x" << c.h;
+    EXPECT_EQ(h, c.outH) << c.w << "x" << c.h;
+    EXPECT_EQ(!warning.empty(), c.warns) << warning;
+  }
+  int w = 3840, h = 2160;
+  EXPECT_EQ(vk::fitToDisplay(w, h, 1920, 1080),
+            "size 3840x2160 is larger than the display (1920x1080); the window opens at 1920x1080");
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // The analytics client: one well-formed JSON line and one trace line per event, and a log that
 // cannot be written costs one error line per failure streak, never the game.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -136,6 +139,50 @@ TEST(AnalyticsClient, EachFailureStreakReportsOnce) {
   client.logEvent("D");
   client.logEvent("E");
   EXPECT_EQ(trace.errors(), 2);
+}
+
+// A disk that fills in the middle of a line: the client runs in a child whose file size limit
+// lets only part of the next line through, as a nearly full disk would.
+TEST(AnalyticsClient, ADiskThatFillsMidLineLeavesOnlyWholeLines) {
+  TempDir dir;
+  const fs::path log = dir.path / "analytics.jsonl";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    AnalyticsClient client(dir.path, nullptr);
+    client.logEvent("level_start");
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{};
+    ::getrlimit(RLIMIT_FSIZE, &lim);
+    rlimit tight = lim;
+    tight.rlim_cur = rlim_t(fs::file_size(log) + 20);
+    ::setrlimit(RLIMIT_FSIZE, &tight);
+    client.logEvent("level_complete");  // 20 bytes of it fit
+    client.logEvent("coins_doubled");   // none of it
+    ::setrlimit(RLIMIT_FSIZE, &lim);    // room again
+    client.logEvent("level_next");
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::vector<std::string> events;
+  for (const std::string& line : readLines(log)) {
+    auto json = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << "a torn line: " << line;
+    events.push_back(json.at("event"));
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"level_start", "level_next"}));
+}
+
+// A line torn by something else (a crash mid-write, an older client) is closed before the next.
+TEST(AnalyticsClient, AnEventAfterATornLineStartsANewLine) {
+  TempDir dir;
+  const fs::path log = dir.path / "analytics.jsonl";
+  std::ofstream(log) << "{\"event\":\"level_st";
+  AnalyticsClient(dir.path, nullptr).logEvent("level_start");
+  std::vector<std::string> lines = readLines(log);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(lines[1]).at("event"), "level_start");
 }
 
 }  // namespace

@@ -311,6 +311,7 @@ TEST(PrefStoreDisk, DamagedWithoutBackupStartsEmptyAndSaysSo) {
     EXPECT_TRUE(store->sorted().empty());
     EXPECT_EQ(named(dir.path, "prefs.db.damaged-").size(), 1u);
     store->set("Sound", 1);
+    store.reset();
     EXPECT_EQ(openQuiet(dir.path)->get("Sound"), 1);
   }
 }
@@ -400,41 +401,209 @@ TEST(PrefStoreDisk, FailedWriteIsKeptInMemoryAndSavedLater) {
   EXPECT_EQ(again->get("Sound"), 1);
 }
 
-// ---- Two processes ------------------------------------------------------------------------------
+// ---- Two copies on one directory ----------------------------------------------------------------
+//
+// Each copy serves reads from its own memory, so two writers would each save from a stale view and
+// undo the other's progress. The first copy holds the directory; a second one shows what is saved
+// and keeps its own changes in memory.
 
-TEST(PrefStoreDisk, TwoProcessesWritingAtOnceLoseNothing) {
+TEST(PrefStoreDisk, ASecondCopyReadsOnlyAndUndoesNothingTheFirstSaves) {
   TempDir dir;
-  constexpr int kWrites = 150;
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  std::vector<pid_t> children;
-  for (char who : {'a', 'b'})
-    children.push_back(spawnWriter(dir.path, fds[1], [who](PrefStore& s, int) {
-      for (int i = 0; i < kWrites; ++i) {
-        s.set(std::string(1, who) + std::to_string(i), i);
-        s.set(std::string("shared-") + who, i);  // a hot row of its own, rewritten each time
-      }
-    }));
-  ::close(fds[1]);
-  for (pid_t c : children) {
-    int status = 0;
-    ::waitpid(c, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
-  char report[512];
-  ssize_t got = ::read(fds[0], report, sizeof report);
-  EXPECT_EQ(got, 0) << "a writer reported: " << std::string(report, size_t(std::max<ssize_t>(got, 0)));
-  ::close(fds[0]);
+  openQuiet(dir.path)->set("coin_collect", 500);
+  int acks[2], go[2];
+  ASSERT_EQ(::pipe(acks), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t first = spawnWriter(dir.path, acks[1], [&go](PrefStore& s, int ack) {
+    s.set("coin_collect", s.get("coin_collect") + 500);
+    (void)!::write(ack, "A", 1);
+    char c;
+    (void)!::read(go[0], &c, 1);
+    s.set("coin_collect", s.get("coin_collect") + 500);  // the first copy's view is still the truth
+    (void)!::write(ack, "B", 1);
+    ::pause();
+  });
+  ::close(acks[1]);
+  struct Reap {  // a failed assertion must not leave the paused child behind
+    pid_t pid;
+    ~Reap() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reap{first};
+  char got = 0;
+  ASSERT_EQ(::read(acks[0], &got, 1), 1);
+  ASSERT_EQ(got, 'A');
 
-  EXPECT_EQ(integrity(dir.path / "prefs.db"), "ok");
-  auto store = openQuiet(dir.path);
-  EXPECT_EQ(store->sorted().size(), 2u * kWrites + 2);
-  for (int i = 0; i < kWrites; ++i) {
-    ASSERT_EQ(store->get("a" + std::to_string(i), -1), i);
-    ASSERT_EQ(store->get("b" + std::to_string(i), -1), i);
+  Trace trace;
+  auto second = PrefStore::open(dir.path, trace.fn());
+  ASSERT_EQ(trace.errors().size(), 1u) << ::testing::PrintToString(trace.lines);
+  EXPECT_NE(trace.errors()[0].find("is in use by another copy of the game (process " + std::to_string(first) + ")"),
+            std::string::npos)
+      << trace.errors()[0];
+  EXPECT_NE(trace.errors()[0].find("will not save progress"), std::string::npos);
+  EXPECT_FALSE(second->onDisk());
+  EXPECT_EQ(second->get("coin_collect"), 1000);  // what the first copy has saved so far
+  second->set("coin_collect", 99999);
+  second->set("Player2", 1);
+  EXPECT_EQ(second->get("coin_collect"), 99999);  // the session's own writes are kept in memory
+  EXPECT_EQ(trace.errors().size(), 1u);           // said once, not at every write
+
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  ASSERT_EQ(::read(acks[0], &got, 1), 1);
+  ASSERT_EQ(got, 'B');
+  second.reset();  // closing writes nothing either
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+  ::close(acks[0]);
+  ::close(go[0]);
+  ::close(go[1]);
+
+  // The lock went with the process that held it: the next copy writes again.
+  auto after = openQuiet(dir.path);
+  EXPECT_TRUE(after->onDisk());
+  EXPECT_EQ(after->get("coin_collect"), 1500);
+  EXPECT_FALSE(after->has("Player2"));
+}
+
+TEST(PrefStoreDisk, ACopyClosedCleanlyLeavesTheDirectoryToTheNext) {
+  TempDir dir;
+  for (int i = 1; i <= 3; ++i) {
+    auto s = openQuiet(dir.path);
+    ASSERT_TRUE(s->onDisk()) << i;
+    EXPECT_EQ(s->get("LevelPlayed"), i - 1);
+    s->set("LevelPlayed", i);
   }
-  EXPECT_EQ(store->get("shared-a"), kWrites - 1);
-  EXPECT_EQ(store->get("shared-b"), kWrites - 1);
+}
+
+// ---- Read-only data directory -------------------------------------------------------------------
+
+// Runs BODY in a child that cannot write DIR: the directory is made read-only, and a child of
+// root (which writes anywhere) takes the identity of the unprivileged user first. BODY's string
+// is the child's complaint, empty when all held.
+template <typename Body>
+std::string inReadOnlyDirectory(const fs::path& dir, Body body) {
+  fs::permissions(dir.parent_path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(4);
+    std::string complaint = body();
+    (void)!::write(fds[1], complaint.data(), complaint.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string complaint;
+  char buf[4096];
+  for (ssize_t got; (got = ::read(fds[0], buf, sizeof buf)) > 0;) complaint.append(buf, size_t(got));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    complaint += " (the child ended with " + std::to_string(status) + ")";
+  return complaint;
+}
+
+TEST(PrefStoreDisk, ReadOnlyDirectoryShowsTheSavedProgress) {
+  // A clean close (journal folded in), and a kill -9 that leaves the last writes in the journal.
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "closed");
+    TempDir dir;
+    {
+      auto s = openQuiet(dir.path);
+      s->set("coin_collect", 1200);
+      s->set("LevelPlayed", 5);
+    }
+    if (killed) {
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      pid_t child = spawnWriter(dir.path, fds[1], [](PrefStore& s, int ack) {
+        s.set("coin_collect", 1700);
+        (void)!::write(ack, "A", 1);
+        ::pause();
+      });
+      ::close(fds[1]);
+      char got = 0;
+      ASSERT_EQ(::read(fds[0], &got, 1), 1);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      ::close(fds[0]);
+      ASSERT_TRUE(fs::exists(dir.path / "prefs.db-wal"));
+    }
+    const std::string before = readFile(dir.path / "prefs.db");
+    // An existing lock file that cannot be written refuses as the folder does.
+    fs::permissions(dir.path / "prefs.lock", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::string complaint = inReadOnlyDirectory(dir.path, [&]() -> std::string {
+      Trace trace;
+      auto s = PrefStore::open(dir.path, trace.fn());
+      if (trace.errors().size() != 1) return "error lines: " + ::testing::PrintToString(trace.lines);
+      if (trace.errors()[0].find("cannot be written") == std::string::npos ||
+          trace.errors()[0].find("progress will not be saved") == std::string::npos)
+        return "the error line does not say so: " + trace.errors()[0];
+      if (s->get("coin_collect") != (killed ? 1700 : 1200) || s->get("LevelPlayed") != 5)
+        return "saved progress not shown: " + ::testing::PrintToString(s->sorted());
+      s->set("coin_collect", 5);
+      if (s->get("coin_collect") != 5 || trace.errors().size() != 1) return "a write was not kept in memory quietly";
+      return {};
+    });
+    EXPECT_EQ(complaint, "");
+    EXPECT_EQ(readFile(dir.path / "prefs.db"), before);
+    EXPECT_TRUE(named(dir.path, "prefs.db.damaged-").empty());
+    fs::permissions(dir.path / "prefs.lock", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(openQuiet(dir.path)->get("coin_collect"), killed ? 1700 : 1200);
+  }
+}
+
+// ---- A journal that outlived its file -----------------------------------------------------------
+//
+// A file manager or a half-restored copy can take prefs.db away and leave its -wal and -shm. The
+// journal belongs to no file any more; applied to the restored backup it writes pages of another
+// database into it.
+
+TEST(PrefStoreDisk, AnOrphanedJournalNeverReachesTheBackup) {
+  for (int writes : {40, 400, 1500}) {
+    SCOPED_TRACE(std::to_string(writes) + " writes in the killed session");
+    TempDir dir;
+    for (int level = 1; level <= 5; ++level) {  // five levels played, each start refreshing the backup
+      auto s = openQuiet(dir.path);
+      s->set("LevelPlayed", level);
+      s->set("coin_collect", level * 500);
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = spawnWriter(dir.path, fds[1], [writes](PrefStore& s, int ack) {
+      for (int i = 0; i < writes; ++i) s.set("autoplay" + std::to_string(i % 997), i);
+      (void)!::write(ack, "A", 1);
+      ::pause();
+    });
+    ::close(fds[1]);
+    char got = 0;
+    ASSERT_EQ(::read(fds[0], &got, 1), 1);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(fds[0]);
+    ASSERT_TRUE(fs::exists(dir.path / "prefs.db-wal"));
+    fs::remove(dir.path / "prefs.db");
+
+    Trace trace;
+    auto s = PrefStore::open(dir.path, trace.fn());
+    ASSERT_EQ(trace.errors().size(), 1u) << ::testing::PrintToString(trace.lines);
+    EXPECT_NE(trace.errors()[0].find("the file is missing; its journal outlived it and was moved to"),
+              std::string::npos)
+        << trace.errors()[0];
+    EXPECT_EQ(s->get("LevelPlayed"), 5);
+    EXPECT_EQ(s->get("coin_collect"), 2500);
+    s.reset();
+    EXPECT_EQ(named(dir.path, "prefs.db.damaged-").size(), 2u);  // the -wal and the -shm, together
+    EXPECT_EQ(integrity(dir.path / "prefs.db.bak"), "ok");
+    auto again = openQuiet(dir.path);
+    EXPECT_EQ(again->get("LevelPlayed"), 5);
+    EXPECT_EQ(again->get("coin_collect"), 2500);
+  }
 }
 
 // ---- Kill -9 campaign ---------------------------------------------------------------------------
@@ -536,6 +705,107 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
   EXPECT_GT(n, uint64_t(rounds)) << "the kills should land among the writes, not only in start-up";
   RecordProperty("writes", std::to_string(n));
   RecordProperty("landed_in_flight", landedInFlight);
+}
+
+// ---- Power-cut campaign -------------------------------------------------------------------------
+//
+// What survives a power cut is what reached the disk. The data directory lives on a small ext4
+// file system in a loop file; a child writes and acknowledges as above, the parent freezes it
+// (SIGSTOP) at a random moment and copies the loop file as the disk holds it, then mounts the
+// copy (the file system replays its own journal, as after a real cut) and opens the store there.
+// Every acknowledged write must be in the copy. It needs root for losetup and mount; elsewhere
+// it is skipped. VARNOK_POWER_CUT_CAMPAIGN=N runs N rounds (3 in the ordinary suite).
+
+// Runs COMMAND through the shell, quietly; true when it succeeded.
+bool shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+struct LoopMount {
+  fs::path image, mountPoint;
+  std::string device;
+  bool mounted = false;
+  bool attach(const fs::path& img, const fs::path& at) {
+    image = img;
+    mountPoint = at;
+    fs::create_directories(at);
+    std::string out = (img.parent_path() / "device").string();
+    if (std::system(("losetup -f --show " + img.string() + " > " + out + " 2>/dev/null").c_str()) != 0) return false;
+    device = readFile(out);
+    while (!device.empty() && device.back() == '\n') device.pop_back();
+    mounted = shell("mount " + device + " " + at.string());
+    return mounted;
+  }
+  ~LoopMount() {
+    if (mounted) shell("umount " + mountPoint.string());
+    if (!device.empty()) shell("losetup -d " + device);
+  }
+};
+
+TEST(PrefStoreCrash, PowerCutCampaignLosesNoAcknowledgedWrite) {
+  int rounds = 3;
+  if (const char* env = std::getenv("VARNOK_POWER_CUT_CAMPAIGN")) rounds = std::max(1, std::atoi(env));
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for losetup and mount";
+  TempDir dir;
+  const fs::path image = dir.path / "disk.img";
+  if (!shell("truncate -s 24M " + image.string()) || !shell("mkfs.ext4 -q -F " + image.string()))
+    GTEST_SKIP() << "no mkfs.ext4";
+  unsigned seed = std::random_device{}();
+  if (const char* env = std::getenv("VARNOK_CRASH_SEED")) seed = unsigned(std::strtoul(env, nullptr, 10));
+  SCOPED_TRACE("VARNOK_CRASH_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+
+  Model model;
+  uint64_t n = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const fs::path cut = dir.path / "cut.img";
+    {
+      LoopMount disk;
+      if (!disk.attach(image, dir.path / "disk")) GTEST_SKIP() << "cannot attach and mount a loop file here";
+      const fs::path data = dir.path / "disk" / "data";
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      pid_t child = spawnWriter(data, fds[1], [&model, n](PrefStore& s, int ack) {
+        Model m = modelOf(s);
+        for (uint64_t k = n;; ++k) {
+          auto [key, value] = nextWrite(m, k);
+          s.set(key, value);
+          m[key] = value;
+          (void)!::write(ack, "A", 1);
+        }
+      });
+      ::close(fds[1]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 300)(rng)));
+      ::kill(child, SIGSTOP);  // the power goes: nothing more reaches the disk from the writer
+      std::string acks;
+      char buf[4096];
+      int flags = ::fcntl(fds[0], F_GETFL);
+      ::fcntl(fds[0], F_SETFL, flags | O_NONBLOCK);
+      for (ssize_t got; (got = ::read(fds[0], buf, sizeof buf)) > 0;) acks.append(buf, size_t(got));
+      ASSERT_TRUE(shell("cp --sparse=always " + image.string() + " " + cut.string()));  // the disk as it is
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      ::close(fds[0]);
+      ASSERT_EQ(acks.find('E'), std::string::npos) << "round " << round << ": " << acks.substr(acks.find('E'));
+      for (size_t i = 0; i < acks.size(); ++i, ++n) {
+        auto [key, value] = nextWrite(model, n);
+        model[key] = value;
+      }
+    }
+    // After the cut: the next start finds the disk as it was copied.
+    ASSERT_TRUE(shell("mv " + cut.string() + " " + image.string()));
+    LoopMount disk;
+    ASSERT_TRUE(disk.attach(image, dir.path / "disk"));
+    Trace trace;
+    Model disk1 = modelOf(*PrefStore::open(dir.path / "disk" / "data", trace.fn()));
+    ASSERT_TRUE(trace.errors().empty()) << "round " << round << ": " << trace.errors()[0];
+    if (disk1 != model) {  // the write in flight at the cut may have landed
+      auto [key, value] = nextWrite(model, n);
+      model[key] = value;
+      ++n;
+      ASSERT_EQ(disk1, model) << "round " << round << ": an acknowledged write is missing";
+    }
+  }
+  EXPECT_GT(n, uint64_t(rounds)) << "the cuts should land among the writes";
+  RecordProperty("writes", std::to_string(n));
 }
 
 // ---- Through the game ---------------------------------------------------------------------------
