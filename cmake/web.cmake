@@ -29,6 +29,7 @@ add_library(Threads::Threads INTERFACE IMPORTED)  # one thread: nothing to link
 varnok_web_lib(SQLite::SQLite3 sqlite3)
 varnok_web_lib(nlohmann_json::nlohmann_json)
 varnok_web_lib(CLI11::CLI11)
+varnok_web_lib(PkgConfig::RE2 re2)
 varnok_web_lib(PkgConfig::BULLET BulletSoftBody BulletDynamics BulletCollision LinearMath)
 set_property(TARGET PkgConfig::BULLET APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${VARNOK_WEB_DEPS}/include/bullet)
 varnok_web_lib(GTest::gtest gtest)

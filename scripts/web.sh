@@ -7,11 +7,11 @@
 #           built first when missing) and runs the unit suite under node.
 set -eu
 cd "$(dirname "$0")/.."
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}  # JOBS=N keeps a shared machine usable
 ROOT=$PWD
 
 . scripts/packages.sh
-ensure_packages emscripten node-acorn dpkg-dev tcl build-essential cmake file
+ensure_packages emscripten node-acorn dpkg-dev tcl build-essential cmake file unicode-data python3 perl
 # Debian's emscripten finds its JavaScript helpers (acorn) where Debian's node modules live,
 # whichever node runs it.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}

@@ -54,6 +54,17 @@ recipe_libsdl2() {
   rm -rf "$2/build"
 }
 
+# RE2 of this Debian release is the last before abseil: plain C++11 and its own CMake build. The
+# source package leaves out the generated Unicode and Perl class tables; they are made again from
+# Debian's unicode-data, as the package's own build does, so both builds match the same classes.
+recipe_re2() {
+  (cd "$1" && make -s REBUILD_TABLES=1 re2/perl_groups.cc re2/unicode_casefold.cc re2/unicode_groups.cc >/dev/null)
+  emcmake cmake -S "$1" -B "$2/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$2" -DBUILD_SHARED_LIBS=OFF \
+    -DRE2_BUILD_TESTING=OFF >/dev/null
+  cmake --build "$2/build" -j "$JOBS" >/dev/null && cmake --install "$2/build" >/dev/null
+  rm -rf "$2/build"
+}
+
 recipe_googletest() {
   emcmake cmake -S "$1" -B "$2/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$2" \
     -Dgtest_disable_pthreads=ON -DBUILD_GMOCK=ON >/dev/null
@@ -85,7 +96,7 @@ build_deps() {
   WEB_HEADERS="$WEB_CACHE/headers"
   web_headers
   rm -rf "$prefix" && mkdir -p "$prefix"
-  for pkg in zlib sqlite3 bullet freetype libsdl2 googletest tinygltf; do
+  for pkg in zlib sqlite3 bullet freetype libsdl2 re2 googletest tinygltf; do
     recipe=$(type "recipe_$pkg" | cksum | cut -d' ' -f1)
     version=$(source_versions "$pkg" | head -n 1)
     found=$(ls -d "$WEB_CACHE/$pkg"-*-em"$em"-"$recipe" 2>/dev/null | head -n 1 || true)
