@@ -1,0 +1,28 @@
+# cmake -DSOURCE=web -DOUT=DIR -P web_page.cmake: copies the page's files beside the built game and
+# writes the service worker from web/sw.js, its cache named after a digest of everything it caches
+# (so a new build replaces the old copy, and an unchanged one keeps it).
+file(GLOB page RELATIVE ${SOURCE} ${SOURCE}/*)
+list(REMOVE_ITEM page sw.js)
+foreach(f ${page})
+  configure_file(${SOURCE}/${f} ${OUT}/${f} COPYONLY)
+endforeach()
+
+set(cached ${page} varnok.js varnok.wasm varnok.data)
+list(SORT cached)
+set(digests "")
+foreach(f ${cached})
+  if(NOT EXISTS ${OUT}/${f})
+    message(FATAL_ERROR "${OUT}/${f} is missing")
+  endif()
+  file(SHA256 ${OUT}/${f} d)
+  string(APPEND digests "${f} ${d}\n")
+endforeach()
+string(SHA256 all "${digests}")
+string(SUBSTRING ${all} 0 16 VERSION)
+set(FILES "")
+foreach(f ${cached})
+  string(APPEND FILES "  './${f}',\n")
+endforeach()
+if(EXISTS ${SOURCE}/sw.js)
+  configure_file(${SOURCE}/sw.js ${OUT}/sw.js @ONLY)
+endif()

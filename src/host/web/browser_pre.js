@@ -1,0 +1,177 @@
+// The browser's side of the game's platform, built into varnok.js ahead of the program. Before
+// main runs it takes the store's lock (one writing tab per origin) and loads the data directory's
+// copy from IndexedDB; then it answers the game's platform calls (browser_play.cpp) with the
+// browser's own: the share sheet, new tabs, the screen wake lock, network reachability, quitting.
+// The page's look (loading text, notices, the rotation hint, the quit page) is web/page.js's,
+// reached as window.varnokPage.
+
+Module.canvas = document.getElementById('canvas');
+Module.arguments = ['play', '--data-dir', '/data'];
+Module.preRun = Module.preRun || [];
+
+(function () {
+  const page = () => window.varnokPage || {};
+  const say = (name, ...args) => { const f = page()[name]; if (f) f(...args); };
+  const params = new URLSearchParams(location.search);
+
+  Module.setStatus = (text) => say('status', text);
+  Module.print = (text) => console.log(text);
+  Module.printErr = (text) => console.warn(text);
+
+  // Web Audio starts suspended until the player touches the page: every context the game's
+  // OpenAL makes is resumed at the first touch, click or key.
+  const audioContexts = [];
+  const BaseContext = window.AudioContext || window.webkitAudioContext;
+  if (BaseContext) {
+    window.AudioContext = class extends BaseContext {
+      constructor(...args) {
+        super(...args);
+        audioContexts.push(this);
+      }
+    };
+    const resume = () => audioContexts.forEach((c) => c.state === 'suspended' && c.resume());
+    for (const type of ['touchend', 'pointerup', 'keydown']) document.addEventListener(type, resume, true);
+  }
+
+  // ---- the store: one writing tab, its files kept in IndexedDB
+
+  // The lock is asked for with a deadline rather than "if available": a reloaded page's old
+  // document may still be letting go of it for a moment.
+  function takeStoreLock() {
+    if (!navigator.locks || !navigator.locks.request) return Promise.resolve('none');
+    return new Promise((resolve) => {
+      const stop = new AbortController();
+      const deadline = setTimeout(() => stop.abort(), 1000);
+      navigator.locks
+        .request('varnok-store', { signal: stop.signal }, () => {
+          clearTimeout(deadline);
+          resolve('held');
+          return new Promise(() => {});  // held for as long as the page lives
+        })
+        .catch(() => resolve('taken'));
+    });
+  }
+
+  let saving = false, saveAgain = false, savedWaiters = [];
+  function saveStore() {
+    if (Module.varnokStoreLock === 'taken') return;  // a reading tab never writes IndexedDB
+    if (saving) {
+      saveAgain = true;
+      return;
+    }
+    saving = true;
+    FS.syncfs(false, (err) => {
+      saving = false;
+      if (err) console.error('varnok: progress could not be written to IndexedDB:', err);
+      if (saveAgain) {
+        saveAgain = false;
+        saveStore();
+        return;
+      }
+      const waiters = savedWaiters;
+      savedWaiters = [];
+      waiters.forEach((w) => w());
+    });
+  }
+
+  Module.preRun.push(() => {
+    ENV.VARNOK_ASSETS = '/assets';
+    FS.mkdir('/data');
+    FS.mount(IDBFS, {}, '/data');
+    addRunDependency('varnok-store');
+    takeStoreLock()
+      .then((lock) => {
+        Module.varnokStoreLock = lock;  // dir_lock.cpp reads it
+        if (lock === 'taken') say('notice', 'elsewhere');
+        return new Promise((resolve) => FS.syncfs(true, (err) => resolve(err)));
+      })
+      .then((err) => {
+        if (err) console.error('varnok: saved progress could not be read from IndexedDB:', err);
+        removeRunDependency('varnok-store');
+      });
+    // Storage the browser may not evict when space runs short (it asks the player, or decides
+    // from how the site is used).
+    if (navigator.storage && navigator.storage.persist)
+      navigator.storage.persist().then((granted) => { Module.varnok.persisted = granted; }, () => {});
+  });
+
+  // ---- the screen stays on while the game runs
+
+  let wantAwake = false, wakeLock = null;
+  function requestWake() {
+    if (!wantAwake || wakeLock || !navigator.wakeLock || document.visibilityState !== 'visible') return;
+    navigator.wakeLock.request('screen').then(
+      (lock) => {
+        wakeLock = lock;
+        lock.addEventListener('release', () => { wakeLock = null; });
+      },
+      () => {});  // refused (battery saver, no secure context): the screen sleeps as it likes
+  }
+  // The browser drops the lock whenever the page is hidden.
+  document.addEventListener('visibilitychange', () => {
+    requestWake();
+    if (document.visibilityState === 'hidden') saveStore();
+  });
+
+  // ---- network reachability
+
+  function networkChanged() {
+    if (Module.calledRun) Module._varnok_set_network(navigator.onLine ? 1 : 0);
+  }
+  window.addEventListener('online', networkChanged);
+  window.addEventListener('offline', networkChanged);
+
+  // ---- what the game asks of the page (browser_play.cpp)
+
+  function copyText(text) {
+    const shown = () => say('toast', 'Link copied: ' + text);
+    if (navigator.clipboard && navigator.clipboard.writeText)
+      navigator.clipboard.writeText(text).then(shown, () => say('toast', text));
+    else say('toast', text);
+  }
+
+  Module.varnok = {
+    scenes: [],  // {name, at}: each scene's start, milliseconds since navigation
+    persisted: undefined,
+    online: () => navigator.onLine,
+    share(title, text) {
+      const data = { title, text };
+      if (navigator.share && (!navigator.canShare || navigator.canShare(data)))
+        navigator.share(data).catch((err) => { if (err.name !== 'AbortError') copyText(text); });
+      else copyText(text);
+    },
+    open(address) {
+      window.open(address, '_blank', 'noopener');
+    },
+    keepAwake() {
+      wantAwake = true;
+      requestWake();
+    },
+    saveStore,
+    // Resolves once everything written so far is in IndexedDB.
+    saved: () => new Promise((resolve) => {
+      if (!saving) resolve();
+      else savedWaiters.push(resolve);
+    }),
+    sceneStarted(name) {
+      Module.varnok.scenes.push({ name, at: performance.now() });
+      say('sceneStarted', name);
+    },
+    quit() {
+      wantAwake = false;
+      if (wakeLock) wakeLock.release();
+      if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
+      if (screen.orientation && screen.orientation.unlock) {
+        try { screen.orientation.unlock(); } catch (e) { /* not locked */ }
+      }
+      say('quit');
+    },
+    failed(why) {
+      say('failed', why);
+    },
+  };
+
+  // Tests (and testers) drive the running game with the driver's commands: ?driver on the address.
+  if (params.has('driver'))
+    Module.varnok.command = (line) => Module.ccall('varnok_command', 'string', ['string'], [line]);
+})();
