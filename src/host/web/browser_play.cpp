@@ -4,9 +4,9 @@
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string_view>
 
 #include "host/window/window_session.h"
@@ -25,6 +25,10 @@ EM_JS(void, pageSaveStore, (), { Module.varnok.saveStore(); });
 EM_JS(void, pageSceneStarted, (const char* name), { Module.varnok.sceneStarted(UTF8ToString(name)); });
 EM_JS(void, pageQuit, (), { Module.varnok.quit(); });
 EM_JS(void, pageFailed, (const char* why), { Module.varnok.failed(UTF8ToString(why)); });
+EM_JS(void, pageTrace, (const char* stamp, const char* text),
+      { Module.varnok.trace.push(UTF8ToString(stamp) + " " + UTF8ToString(text)); });
+
+bool gTraceToPage = false;  // every trace line to the page as well (?driver: for tests)
 
 struct Page {
   std::unique_ptr<InteractivePlay> play;
@@ -37,6 +41,7 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 // The trace is where every effect at the game's edge shows; the page hears the ones it acts on.
 void watch(const Trace::Line& line) {
   std::string_view text = line.text;
+  if (gTraceToPage) pageTrace(line.stamp.c_str(), line.text.c_str());
   if (startsWith(text, "pref ")) {
     if (gPage) gPage->storeWritten = true;
   } else if (text == "sleep never") {
@@ -108,20 +113,23 @@ EMSCRIPTEN_KEEPALIVE void varnok_set_network(int online) {
   if (vk::gPage && vk::gPage->play) vk::gPage->play->driver().engine().setNetwork(online != 0);
 }
 
-// One driver command line (the page offers it only when asked for with ?driver, for tests):
-// returns what it printed, or "error: " and the reason it was refused.
+// From now on the page keeps every trace line in Module.varnok.trace (?driver).
+EMSCRIPTEN_KEEPALIVE void varnok_trace_to_page(int on) { vk::gTraceToPage = on != 0; }
+
+// One driver command line (the page offers it only when asked for with ?driver, for tests). What
+// the command prints goes to standard output, where the page collects it; returns "" when the
+// command ran, else "error: " and the reason it was refused.
 EMSCRIPTEN_KEEPALIVE const char* varnok_command(const char* line) {
   static std::string out;
+  out.clear();
   if (!vk::gPage || !vk::gPage->play) return (out = "error: the game is not running").c_str();
-  std::ostringstream printed;
-  std::streambuf* was = std::cout.rdbuf(printed.rdbuf());
   try {
     vk::gPage->play->driver().execute(line);
-    out = printed.str();
   } catch (const std::exception& e) {
     out = std::string("error: ") + e.what();
   }
-  std::cout.rdbuf(was);
+  std::cout.flush();
+  std::fflush(stdout);
   return out.c_str();
 }
 }

@@ -15,7 +15,8 @@ Module.preRun = Module.preRun || [];
   const params = new URLSearchParams(location.search);
 
   Module.setStatus = (text) => say('status', text);
-  Module.print = (text) => console.log(text);
+  let printed = null;  // what a driver command prints, while one runs
+  Module.print = (text) => (printed ? printed.push(text) : console.log(text));
   Module.printErr = (text) => console.warn(text);
 
   // Web Audio starts suspended until the player touches the page: every context the game's
@@ -74,8 +75,21 @@ Module.preRun = Module.preRun || [];
     });
   }
 
+  // The renderer leaves multisampling off on a software renderer, where it costs more than half
+  // the frame; through WebGL it sees only the browser's name, so the page asks the real one.
+  function softwareWebGl() {
+    const gl = document.createElement('canvas').getContext('webgl2');
+    if (!gl) return false;
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
+    const lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return /SwiftShader|llvmpipe|softpipe|Software/i.test(name);
+  }
+
   Module.preRun.push(() => {
     ENV.VARNOK_ASSETS = '/assets';
+    if (softwareWebGl()) ENV.VARNOK_MSAA = '0';
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
     addRunDependency('varnok-store');
@@ -172,6 +186,18 @@ Module.preRun = Module.preRun || [];
   };
 
   // Tests (and testers) drive the running game with the driver's commands: ?driver on the address.
-  if (params.has('driver'))
-    Module.varnok.command = (line) => Module.ccall('varnok_command', 'string', ['string'], [line]);
+  // The trace goes to Module.varnok.trace from the first line.
+  if (params.has('driver')) {
+    Module.varnok.command = (line) => {
+      printed = [];
+      try {
+        const refused = Module.ccall('varnok_command', 'string', ['string'], [line]);
+        return refused || printed.map((l) => l + '\n').join('');
+      } finally {
+        printed = null;
+      }
+    };
+    Module.varnok.trace = [];
+    Module.onRuntimeInitialized = () => Module._varnok_trace_to_page(1);
+  }
 })();
