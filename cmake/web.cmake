@@ -89,7 +89,7 @@ function(varnok_web_page target)
   target_compile_definitions(${target} PRIVATE VARNOK_IN_BROWSER=1)
   # Every build: the copies are cheap, and the worker's cache name must follow any change.
   add_custom_target(${target}_page ALL
-    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DOUT=$<TARGET_FILE_DIR:${target}>
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DASSETS=${assets} -DOUT=$<TARGET_FILE_DIR:${target}>
             -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
     DEPENDS ${target} COMMENT "The page's files and its service worker")
 endfunction()
