@@ -71,7 +71,8 @@ function(varnok_web_page target)
   foreach(dir data models scenes sounds textures ui)
     list(APPEND packed "SHELL:--preload-file ${assets}/${dir}@/assets/${dir}")
   endforeach()
-  list(APPEND packed "SHELL:--preload-file ${assets}/LICENSES.md@/assets/LICENSES.md")
+  list(APPEND packed "SHELL:--preload-file ${assets}/LICENSES.md@/assets/LICENSES.md"
+    "SHELL:--exclude-file ${assets}/ui/app_icon_*")  # the page's icons, not the game's
   foreach(font ${dejavu} ${bebas})
     if(NOT EXISTS ${font})
       message(FATAL_ERROR "${font} is missing: scripts/web.sh installs fonts-dejavu-core and fonts-bebas-neue")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Serves the built page (build-web/browser) over HTTP: python3's own server, with the types the
 page needs (WebAssembly must come as application/wasm for the browser to compile it while it
-downloads) and the service worker and page always asked for afresh.
+downloads) and the service worker and page always asked for afresh. The folder is the build's
+too: only the page's own files are served.
 
 Usage: serve.py DIR [--lan] [--port N]
   --lan     listen on every interface (0.0.0.0), for a phone on the same network; otherwise only
@@ -13,6 +14,7 @@ import functools
 import http.server
 import socket
 import sys
+import urllib.parse
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
@@ -26,6 +28,22 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".html": "text/html; charset=utf-8",
         ".css": "text/css",
     }
+
+    # The folder is also the build's: only the page's own files are served, never a listing,
+    # the CMake cache or anything else that happens to lie there.
+    served = (".html", ".js", ".wasm", ".data", ".css", ".png", ".webmanifest")
+
+    def send_head(self):
+        rel = urllib.parse.unquote(self.path.split("?", 1)[0].split("#", 1)[0]).lstrip("/")
+        if ".." in rel or "\\" in rel:
+            self.send_error(404, "Not part of the page")
+            return None
+        top = rel == "" or ("/" not in rel and rel.endswith(self.served))
+        licence = rel.startswith("licences/") and rel.count("/") == 1 and rel.endswith((".txt", ".md"))
+        if not (top or licence):
+            self.send_error(404, "Not part of the page")
+            return None
+        return super().send_head()
 
     def end_headers(self):
         # The worker decides what is cached; the server only keeps the browser's HTTP cache from
