@@ -180,6 +180,8 @@ async function firstVisit(browser, url) {
         shared[0].text === 'https://play.google.com/store/apps/details?id=com.varnok.game',
         'the share button opens navigator.share with the title and the store address', JSON.stringify(shared));
 
+  check(await page.evaluate(() => !!document.fullscreenElement), 'the first touch takes the page full screen');
+
   // An outside link opens in a new tab.
   await tap(page, 'Canvas/MainMenu/MainPanel/Rate');
   await frames(page, 3);
@@ -328,6 +330,7 @@ async function offline(page) {
 
 async function quit(page) {
   await tap(page, 'Canvas/MainMenu/MainPanel/Quit');
+  check(await page.evaluate(() => !!document.fullscreenElement), 'full screen before quitting');
   const shows = await page.evaluate(() => Module.varnok.trace.filter((l) => / ads\.interstitial\.show$/.test(l)).length);
   if (shows) await closeInterstitial(page, shows);
   await tap(page, 'Canvas/QuitPanel/Yes');
