@@ -21,65 +21,17 @@
 
 #include "platform/store/pref_store.h"
 #include "platform/store/saturating.h"
+#include "store_support.h"
 #include "support/run_binary.h"
-#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using vk::PrefStore;
+using namespace storetest;
 
 namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-
-struct TempDir : vktest::TempDir {
-  TempDir() : vktest::TempDir("varnok-store") {}
-};
-
-// Collects the trace lines a store writes.
-struct Trace {
-  std::vector<std::string> lines;
-  vk::TraceFn fn() {
-    return [this](std::string_view l) { lines.emplace_back(l); };
-  }
-  std::vector<std::string> errors() const {
-    std::vector<std::string> out;
-    for (const auto& l : lines)
-      if (l.rfind("error ", 0) == 0) out.push_back(l);
-    return out;
-  }
-};
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Runs SQLite's own check on a file, outside the store.
-std::string integrity(const fs::path& file) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  std::string result = "cannot open";
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-    result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return result;
-}
-
-void sql(const fs::path& file, const char* text) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* msg = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, text, nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
-  sqlite3_free(msg);
-  sqlite3_close(db);
-}
 
 using Table = std::vector<std::pair<std::string, int32_t>>;
 
@@ -101,13 +53,6 @@ const Table& trickyKeys() {
 Table sortedCopy(Table t) {
   std::sort(t.begin(), t.end());
   return t;
-}
-
-// A store that fails the test on any error line, at its start or later.
-std::unique_ptr<PrefStore> openQuiet(const fs::path& dir) {
-  return PrefStore::open(dir, [](std::string_view line) {
-    if (line.rfind("error ", 0) == 0) ADD_FAILURE() << line;
-  });
 }
 
 // ---- Reads and writes, the same on disk and in memory -------------------------------------------
@@ -160,24 +105,6 @@ TEST(PrefStoreDisk, ValuesSurviveReopen) {
   expected[0].second = 9;
   EXPECT_EQ(again->sorted(), sortedCopy(expected));
   EXPECT_TRUE(fs::exists(dir.path / "prefs.db.bak"));
-}
-
-// Forks a child that opens the store in DIR and runs BODY(store, ackFd), then _exits.
-template <typename Body>
-pid_t spawnWriter(const fs::path& dir, int ackFd, Body body) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    Trace trace;
-    auto store = PrefStore::open(dir, trace.fn());
-    if (!trace.errors().empty()) {
-      std::string report = "E" + trace.errors()[0] + "\n";
-      (void)!::write(ackFd, report.data(), report.size());
-      ::_exit(3);
-    }
-    body(*store, ackFd);
-    ::_exit(0);
-  }
-  return pid;
 }
 
 TEST(PrefStoreDisk, WriteSurvivesKill9RightAfterItReturned) {
@@ -241,14 +168,6 @@ void playAndRestart(const fs::path& dir) {
   }
   openQuiet(dir);
   ASSERT_GT(fs::file_size(dir / "prefs.db"), 3 * 4096u);
-}
-
-// Files in DIR whose name starts with PREFIX.
-std::vector<fs::path> named(const fs::path& dir, const std::string& prefix) {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
-  return out;
 }
 
 class PrefStoreDamage : public ::testing::TestWithParam<Damage> {
