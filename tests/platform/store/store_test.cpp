@@ -268,11 +268,13 @@ TEST(PrefStoreDisk, DirectoryThatCannotExistGivesAUsableStore) {
 // ---- Edited files -------------------------------------------------------------------------------
 
 TEST(PrefStoreDisk, ValuesOutsideInt32AreClampedOnLoad) {
+  // Only a file of the format before row checks can hold them (in a checked file an edited value
+  // is damage): they are clamped as the file is brought up to date, and stay so.
   TempDir dir;
-  openQuiet(dir.path)->set("coin_collect", 1);
   sql(dir.path / "prefs.db",
-      "INSERT OR REPLACE INTO prefs VALUES ('coin_collect', 1099511627776),"
-      " ('debt', -1099511627776), ('half', 2.5), ('huge', 1e30), ('word', 'many'), ('ok', 8)");
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+      "INSERT INTO prefs VALUES ('coin_collect', 1099511627776), ('debt', -1099511627776), ('half', 2.5),"
+      " ('huge', 1e30), ('word', 'many'), ('ok', 8)");
 
   Trace trace;
   auto store = PrefStore::open(dir.path, trace.fn());
@@ -281,13 +283,17 @@ TEST(PrefStoreDisk, ValuesOutsideInt32AreClampedOnLoad) {
     bool present;
     int32_t value;
   };
-  for (Case c : {Case{"coin_collect", true, kMax}, Case{"debt", true, kMin}, Case{"half", true, 2},
-                 Case{"huge", true, kMax}, Case{"word", false, 0}, Case{"ok", true, 8}}) {
+  const std::vector<Case> cases = {{"coin_collect", true, kMax}, {"debt", true, kMin}, {"half", true, 2},
+                                   {"huge", true, kMax},         {"word", false, 0},   {"ok", true, 8}};
+  for (Case c : cases) {
     EXPECT_EQ(store->has(c.key), c.present) << c.key;
     EXPECT_EQ(store->get(c.key), c.value) << c.key;
   }
-  EXPECT_EQ(trace.errors().size(), 5u) << ::testing::PrintToString(trace.lines);
+  ASSERT_EQ(trace.errors().size(), 5u) << ::testing::PrintToString(trace.lines);
   EXPECT_NE(trace.errors()[0].find("clamped"), std::string::npos);
+  store.reset();
+  auto again = openQuiet(dir.path);
+  for (Case c : cases) EXPECT_EQ(again->get(c.key), c.value) << c.key;
 }
 
 // ---- Failures at run time -----------------------------------------------------------------------
@@ -747,6 +753,30 @@ TEST(PrefStoreGame, ProgressOutlivesTheRunAndADamagedFile) {
               " moved it to .*prefs.db.damaged-.*; restored the last good backup .*\"\n"
               "expect pref coin_collect 700\nexpect pref LevelPlayed 3\n");
   EXPECT_EQ(damaged.status, 0) << damaged.err << damaged.trace;
+}
+
+TEST(PrefStoreGame, ACompletedLevelReachesTheBackupWithinThirtySeconds) {
+  // Seed 8 activates two enemies; the completion pays 500 coins 4 s after the last kill. The
+  // store refreshes its backup from the session's writes every 30 s of the clock, not only at
+  // the next start.
+  for (double after : {10.0, 31.0}) {
+    SCOPED_TRACE("the run ends " + std::to_string(after) + " s after the completion");
+    TempDir dir;
+    vktest::RunResult run = vktest::runScript(
+        "wait 1\nkill 0\nkill 1\nwait 4.2\nexpect pref coin_collect 500\nwait " + std::to_string(after) + "\n",
+        {"--seed", "8", "--start-scene", "GamePlay"}, dir.path / "data");
+    ASSERT_EQ(run.status, 0) << run.err << run.trace;
+    EXPECT_EQ(run.trace.find("error"), std::string::npos) << run.trace;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir.path / "data/prefs.db.bak").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'coin_collect'", -1, &st, nullptr),
+              SQLITE_OK);
+    bool held = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 500;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(held, after > 30);
+  }
 }
 
 // ---- Saturating coin arithmetic -----------------------------------------------------------------
