@@ -62,8 +62,7 @@ AckFile AckFile::open(const std::filesystem::path& dir) {
   unsigned char buf[kSize + 1];
   ssize_t n = ::pread(f.fd_, buf, sizeof buf, 0);
   if (n == 0) return f;  // new, or made by a start that a crash cut short before its first record
-  if (n != ssize_t(kSize) || std::memcmp(buf, kMark, sizeof kMark) != 0 ||
-      get(buf + 24, 4) != crc32_z(0L, buf, 24)) {
+  if (n != ssize_t(kSize) || std::memcmp(buf, kMark, sizeof kMark) != 0 || get(buf + 24, 4) != crc32_z(0L, buf, 24)) {
     f.problem = f.path.string() +
                 " is damaged: this start cannot tell whether acknowledged writes are missing; it is written anew";
     return f;

@@ -43,7 +43,8 @@ bool hasTable(sqlite3* db, const char* name, std::string* why) {
   return rc == SQLITE_ROW;
 }
 
-// The columns of the prefs table tell the format apart.
+// The columns of the prefs table tell the format apart; a table with other columns is neither
+// (an edited or damaged schema), and the store can neither read nor bring it up to date.
 Format formatOf(sqlite3* db, std::string* why) {
   if (!hasTable(db, "prefs", why)) return Format::None;
   sqlite3_stmt* st = nullptr;
@@ -52,7 +53,12 @@ Format formatOf(sqlite3* db, std::string* why) {
     while (sqlite3_step(st) == SQLITE_ROW)
       if (const unsigned char* name = sqlite3_column_text(st, 1)) columns.insert(reinterpret_cast<const char*>(name));
   sqlite3_finalize(st);
-  return columns.count("seq") && columns.count("crc") ? Format::Checked : Format::Plain;
+  if (columns == std::set<std::string>{"key", "value"}) return Format::Plain;
+  if (columns == std::set<std::string>{"key", "value", "seq", "crc"}) return Format::Checked;
+  std::string names;
+  for (const std::string& c : columns) names += (names.empty() ? "" : ", ") + c;
+  *why = "its prefs table has another shape: columns " + (names.empty() ? std::string("none") : names);
+  return Format::None;
 }
 
 std::string shapeProblem(sqlite3* db, Format format) {
@@ -110,7 +116,8 @@ std::string readPlain(sqlite3* db, const fs::path& file, TableState* state, cons
     int32_t value = 0;
     std::string odd;
     if (!plainValue(select, 1, &value, &odd)) {
-      if (note) note(file.string() + " holds a value of " + printable(key) + " that is not a number; the key reads as absent");
+      if (note)
+        note(file.string() + " holds a value of " + printable(key) + " that is not a number; the key reads as absent");
       continue;
     }
     if (!odd.empty() && note) note(file.string() + " holds " + printable(key) + " = " + odd);

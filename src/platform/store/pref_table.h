@@ -37,10 +37,10 @@ enum class Format {
 
 struct TableState {
   Format format = Format::None;
-  uint64_t install = 0;   // the installation the file belongs to (Checked only)
-  int64_t lastWrite = 0;  // the sequence number of its last write (Checked only; 0 when empty)
-  Rows rows;              // every usable row, its value an int32
-  int failing = 0;        // rows whose check fails (Checked only); they are not in `rows`
+  uint64_t install = 0;                  // the installation the file belongs to (Checked only)
+  int64_t lastWrite = 0;                 // the sequence number of its last write (Checked only; 0 when empty)
+  Rows rows;                             // every usable row, its value an int32
+  int failing = 0;                       // rows whose check fails (Checked only); they are not in `rows`
   std::vector<std::string> failingKeys;  // the first few of them, printable
 };
 

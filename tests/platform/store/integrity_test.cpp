@@ -4,7 +4,11 @@
 // their checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,11 +153,11 @@ TEST(PrefStoreIntegrity, EveryFlippedBitOfAValueIsCaught) {
 TEST(PrefStoreIntegrity, AValueEditedInPlaceIsCaught) {
   // What a save editor does to a checked file: the value, the key or the write's number changed
   // through SQL, each leaving the row's check behind.
-  for (const char* edit : {"UPDATE prefs SET value = 999999 WHERE key = 'coin_collect'",
-                           "UPDATE prefs SET key = 'coin_colect' WHERE key = 'coin_collect'",
-                           "UPDATE prefs SET seq = seq + 1 WHERE key = 'coin_collect'",
-                           "UPDATE prefs SET value = 700.5 WHERE key = 'coin_collect'",
-                           "UPDATE prefs_meta SET value = value + 1"}) {
+  for (const char* edit :
+       {"UPDATE prefs SET value = 999999 WHERE key = 'coin_collect'",
+        "UPDATE prefs SET key = 'coin_colect' WHERE key = 'coin_collect'",
+        "UPDATE prefs SET seq = seq + 1 WHERE key = 'coin_collect'",
+        "UPDATE prefs SET value = 700.5 WHERE key = 'coin_collect'", "UPDATE prefs_meta SET value = value + 1"}) {
     SCOPED_TRACE(edit);
     TempDir dir;
     {
@@ -171,6 +175,74 @@ TEST(PrefStoreIntegrity, AValueEditedInPlaceIsCaught) {
     EXPECT_EQ(store->get("coin_collect"), 700);
     EXPECT_FALSE(store->has("coin_colect"));
   }
+}
+
+TEST(PrefStoreIntegrity, RandomDamageIsCaughtOrHarmless) {
+  // A real installation's store, its last session killed with two writes still in the journal;
+  // then 1 to 8 random bytes overwritten in the file (two rounds in three) or in the journal, a
+  // fifth of them also cut short. A start that says nothing must show every acknowledged value;
+  // one that reports damage may show an earlier state the store passed through (the backup's,
+  // or the journal's up to a lost write), and nothing else.
+  // 100 rounds in the suite; VARNOK_DAMAGE_CAMPAIGN=N for more, VARNOK_CRASH_SEED to repeat one.
+  int rounds = 100;
+  if (const char* env = std::getenv("VARNOK_DAMAGE_CAMPAIGN")) rounds = std::max(1, std::atoi(env));
+  unsigned seed = std::random_device{}();
+  if (const char* env = std::getenv("VARNOK_CRASH_SEED")) seed = unsigned(std::strtoul(env, nullptr, 10));
+  SCOPED_TRACE("VARNOK_CRASH_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+
+  TempDir original;
+  std::map<std::string, int32_t> backedUp;
+  {
+    auto s = openQuiet(original.path);
+    int32_t v = 1;
+    for (const char* key :
+         {"LevelPlayed", "LevelPosition", "coin_collect", "CurrentPlayer", "GunAdCount", "Sound", "levelNumber",
+          "LoadedLevel", "Player1", "Player2", "Player3", "Player4", "Player5", "Player6"}) {
+      s->set(key, v * 37);
+      backedUp[key] = v++ * 37;
+    }
+  }
+  std::map<std::string, int32_t> halfway = backedUp, acknowledged = backedUp;
+  halfway["coin_collect"] = acknowledged["coin_collect"] = 1500;
+  acknowledged["LevelPlayed"] = 9;
+  ASSERT_TRUE(writeThenKill(original.path, [](PrefStore& s) {  // its start backs up the first session
+    s.set("coin_collect", 1500);
+    s.set("LevelPlayed", 9);
+  }));
+  const char* files[] = {"prefs.db", "prefs.db-wal", "prefs.db.bak", "prefs.ack"};
+
+  int caught = 0, unharmed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    TempDir dir;
+    for (const char* name : files) fs::copy_file(original.path / name, dir.path / name);
+    const fs::path target = dir.path / (rng() % 3 ? "prefs.db" : "prefs.db-wal");
+    std::string damaged = readFile(target);
+    int n = std::uniform_int_distribution<int>(1, 8)(rng);
+    for (int i = 0; i < n; ++i)
+      damaged[std::uniform_int_distribution<size_t>(0, damaged.size() - 1)(rng)] = char(rng());
+    if (rng() % 5 == 0) damaged.resize(std::uniform_int_distribution<size_t>(0, damaged.size() - 1)(rng));
+    writeFile(target, damaged);
+
+    Trace trace;
+    auto store = PrefStore::open(dir.path, trace.fn());
+    std::map<std::string, int32_t> loaded;
+    for (auto& [k, v] : store->sorted()) loaded[k] = v;
+    if (trace.errors().empty()) {
+      ASSERT_EQ(loaded, acknowledged) << "round " << round << ": a changed or lost value without a word";
+      ++unharmed;
+    } else {
+      ASSERT_TRUE(loaded == acknowledged || loaded == halfway || loaded == backedUp)
+          << "round " << round << ": " << ::testing::PrintToString(loaded) << " after " << trace.errors()[0];
+      ++caught;
+    }
+    store->set("coin_collect", 1);
+    store.reset();
+    ASSERT_EQ(openQuiet(dir.path)->get("coin_collect"), 1) << "round " << round;
+  }
+  RecordProperty("caught", caught);
+  RecordProperty("unharmed", unharmed);
+  std::printf("%d damaged stores: %d reported, %d unharmed\n", rounds, caught, unharmed);
 }
 
 // ---- Backups during a session -------------------------------------------------------------------
