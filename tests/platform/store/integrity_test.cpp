@@ -290,7 +290,7 @@ TEST(PrefStoreIntegrity, WritesReachTheBackupAtMostEveryThirtySeconds) {
   EXPECT_TRUE(trace.errors().empty()) << trace.errors()[0];
 }
 
-TEST(PrefStoreIntegrity, ThreadOfTheBackupCopiesWhileWritesGoOn) {
+TEST(PrefStoreIntegrity, ABackupOnItsThreadCopiesWhileWritesGoOn) {
   // The worker's snapshot and the session's commits run at once; every backup it leaves is
   // whole and checked, whatever it caught. (Run under ThreadSanitizer in CI.)
   TempDir dir;
@@ -304,7 +304,8 @@ TEST(PrefStoreIntegrity, ThreadOfTheBackupCopiesWhileWritesGoOn) {
     s->tick(now += PrefStore::kBackupEverySeconds / 4);
   }
   s->waitForBackup();
-  s->tick(now += 1);
+  s->tick(now += 1);  // collects the answer, and may start one more copy
+  s->waitForBackup();
   EXPECT_TRUE(trace.errors().empty()) << trace.errors()[0];
   EXPECT_EQ(integrity(dir.path / "prefs.db.bak"), "ok");
   int64_t backedUp = backupValues(dir.path)["coin_collect"];
