@@ -30,7 +30,7 @@ uint64_t get(const unsigned char* at, int bytes) {
 }  // namespace
 
 AckFile::AckFile(AckFile&& o) noexcept
-    : last(o.last), problem(std::move(o.problem)), path(std::move(o.path)), fd_(o.fd_) {
+    : last(o.last), problem(std::move(o.problem)), path(std::move(o.path)), fd_(o.fd_), created_(o.created_) {
   o.fd_ = -1;
 }
 
@@ -41,6 +41,7 @@ AckFile& AckFile::operator=(AckFile&& o) noexcept {
     problem = std::move(o.problem);
     path = std::move(o.path);
     fd_ = o.fd_;
+    created_ = o.created_;
     o.fd_ = -1;
   }
   return *this;
@@ -53,7 +54,11 @@ AckFile::~AckFile() {
 AckFile AckFile::open(const std::filesystem::path& dir) {
   AckFile f;
   f.path = dir / "prefs.ack";
-  f.fd_ = ::open(f.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  f.fd_ = ::open(f.path.c_str(), O_RDWR | O_CLOEXEC);
+  if (f.fd_ < 0 && errno == ENOENT) {
+    f.fd_ = ::open(f.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    f.created_ = true;
+  }
   if (f.fd_ < 0) {
     f.problem = "cannot open " + f.path.string() + " (" + std::strerror(errno) +
                 "): a journal cut short or foreign would go unnoticed";
@@ -81,7 +86,8 @@ bool AckFile::write(Record r, bool sync) {
   if (::pwrite(fd_, buf, kSize, 0) != ssize_t(kSize)) return false;
   if (sync) {
     if (::ftruncate(fd_, kSize) != 0 || ::fdatasync(fd_) != 0) return false;
-    syncDirectory(path.parent_path());  // a new file's name, too
+    if (created_) syncDirectory(path.parent_path());  // a new file's name, too
+    created_ = false;
   }
   return true;
 }

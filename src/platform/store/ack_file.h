@@ -43,6 +43,7 @@ class AckFile {
 
  private:
   int fd_ = -1;
+  bool created_ = false;  // its name still has to reach the disk
 };
 
 }  // namespace vk::store
