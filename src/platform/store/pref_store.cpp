@@ -326,7 +326,8 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dir, TraceFn trace, i
     } else {
       fs::path kept = store::journalHasFrames(file) ? store::copyJournalAside(file) : fs::path();
       store->report(file.string() + " lost the last " + writes(acked->lastWrite - state.lastWrite) + " (" + missing +
-                    "); the backup " + backup.string() + " holds no more, so the store carries on with what is left" +
+                    "); " + (hasBackup ? "the backup " + backup.string() + " holds no more" : "there is no backup") +
+                    ", so the store carries on with what is left" +
                     (kept.empty() ? "" : "; a copy of the journal is kept as " + kept.string()));
     }
   }
