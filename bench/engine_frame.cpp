@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -123,6 +124,25 @@ void IdleHeadlessFrame(benchmark::State& state) {
   for (auto _ : state) engine.runFrame();
 }
 BENCHMARK(IdleHeadlessFrame)->Unit(benchmark::kNanosecond);
+
+// The same with the durable store in a data directory: its tick at every hand-off (backups of
+// the session's writes are handed to a worker thread, at most one each 30 s).
+void IdleHeadlessFrameWithStore(benchmark::State& state) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "varnok-bench-frame-store";
+  std::filesystem::remove_all(dir);
+  {
+    vk::EngineOptions o;
+    o.sceneDirs = {VARNOK_ASSETS "/scenes"};
+    o.dataDir = dir;
+    vk::Engine engine(o);
+    vk::installServices(engine);
+    engine.startScene("MainMenu");
+    engine.runFrame();
+    for (auto _ : state) engine.runFrame();
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(IdleHeadlessFrameWithStore)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

@@ -109,6 +109,46 @@ void BM_DurableWriteVsFdatasync(benchmark::State& state) {
 }
 BENCHMARK(BM_DurableWriteVsFdatasync)->Unit(benchmark::kMicrosecond);
 
+// What a frame pays for the backups of a session. Idle: the tick of every frame with nothing due.
+void BM_BackupTickIdle(benchmark::State& state) {
+  BenchDir dir;
+  auto store = vk::PrefStore::open(dir, nullptr);
+  store->set("coin_collect", 1);
+  double now = 0;
+  for (auto _ : state) store->tick(now += 1.0 / 60);  // due only every 30 s: a handful of hand-offs
+  store->waitForBackup();
+}
+BENCHMARK(BM_BackupTickIdle);
+
+// Due: the tick that hands a copy to the worker thread. The copy itself (copy_us: snapshot,
+// check, sync, rename) runs on the worker, off the frame; it is waited for outside the timing.
+void BM_BackupHandOff(benchmark::State& state) {
+  BenchDir dir;
+  auto store = vk::PrefStore::open(dir, nullptr);
+  for (size_t i = 0; i < gameKeys().size(); ++i) store->set(gameKeys()[i], int32_t(i));
+  double now = 0;
+  store->tick(now);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration copying{};
+  int32_t coins = 0;
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    store->set("coin_collect", coins += 500);
+    now += vk::PrefStore::kBackupEverySeconds;
+    state.ResumeTiming();
+    store->tick(now);
+    state.PauseTiming();
+    auto t0 = Clock::now();
+    store->waitForBackup();
+    copying += Clock::now() - t0;
+    ++n;
+    state.ResumeTiming();
+  }
+  state.counters["copy_us"] = std::chrono::duration<double, std::micro>(copying).count() / n;
+}
+BENCHMARK(BM_BackupHandOff)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
-// Fuzz target: the preference store's start-up on a damaged file. The input becomes prefs.db
-// (optionally with a backup: bytes after a 0xFF 0x00 0xFF marker become prefs.db.bak); the store
-// must open, keep the damaged file aside, serve reads and take a write, whatever the bytes.
+// Fuzz target: the preference store's start-up on damaged files. The input is split at each
+// 0xFF 0x00 0xFF marker into prefs.db, prefs.db.bak, prefs.db-wal and prefs.ack (parts after the
+// first are optional, an empty part is no file); the store must open, keep what is damaged
+// aside, serve reads and take a write, whatever the bytes, and the write must be there at the
+// next start.
 #include <unistd.h>
 
 #include <cstddef>
@@ -22,19 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::path dir = root / "data";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::string_view db = bytes, bak;
-  if (auto m = bytes.find(std::string_view("\xFF\x00\xFF", 3)); m != std::string_view::npos) {
-    db = bytes.substr(0, m);
-    bak = bytes.substr(m + 3);
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  const std::string_view marker("\xFF\x00\xFF", 3);
+  for (const char* name : {"prefs.db", "prefs.db.bak", "prefs.db-wal", "prefs.ack"}) {
+    size_t m = rest.find(marker);
+    std::string_view part = rest.substr(0, m);
+    if (!part.empty() || std::string_view(name) == "prefs.db")
+      std::ofstream(dir / name, std::ios::binary).write(part.data(), std::streamsize(part.size()));
+    if (m == std::string_view::npos) break;
+    rest.remove_prefix(m + marker.size());
   }
-  std::ofstream(dir / "prefs.db", std::ios::binary).write(db.data(), std::streamsize(db.size()));
-  if (!bak.empty())
-    std::ofstream(dir / "prefs.db.bak", std::ios::binary).write(bak.data(), std::streamsize(bak.size()));
   {
     auto store = vk::PrefStore::open(dir, [](std::string_view) {});
     (void)store->get("coin_collect");
     store->set("LevelPlayed", store->get("LevelPlayed") + 1);
+    store->tick(0);
+    store->tick(vk::PrefStore::kBackupEverySeconds);
     (void)store->sorted();
   }
   auto again = vk::PrefStore::open(dir, [](std::string_view) {});

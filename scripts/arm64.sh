@@ -18,7 +18,7 @@ fi
 . scripts/packages.sh
 ensure_packages g++-aarch64-linux-gnu qemu-user-static cmake pkg-config nlohmann-json3-dev libcli11-dev \
   fonts-dejavu-core file fontconfig xvfb xauth \
-  libc6-dev:arm64 libstdc++-12-dev:arm64 libsqlite3-dev:arm64 libbullet-dev:arm64 libgtest-dev:arm64 \
+  libc6-dev:arm64 libstdc++-12-dev:arm64 libsqlite3-dev:arm64 zlib1g-dev:arm64 libbullet-dev:arm64 libgtest-dev:arm64 \
   libgmock-dev:arm64 libsdl2-dev:arm64 libgl-dev:arm64 libfreetype-dev:arm64 libopenal-dev:arm64 \
   libstb-dev:arm64 libtinygltf-dev:arm64 libre2-dev:arm64 libgl1-mesa-dri:arm64
 

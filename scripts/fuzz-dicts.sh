@@ -48,10 +48,12 @@ printf 'help\n' >"$tmp/help.vks"
   numbers | LC_ALL=C sort -u
 } >fuzz/scene.dict
 {
-  echo "# Store file words: the SQLite header, the table's shape, and values at their edges."
-  printf '"%s"\n' 'SQLite format 3' 'prefs' 'key' 'value' 'coin_collect' 'LevelPlayed' 'LevelPosition' \
-    'CREATE TABLE' 'INTEGER' 'TEXT' 'PRIMARY KEY'
+  echo "# Store file words: the SQLite header, the tables' shapes, the part marker, the record of"
+  echo "# acknowledged writes, and values at their edges."
+  printf '"%s"\n' 'SQLite format 3' 'prefs' 'key' 'value' 'seq' 'crc' 'prefs_meta' 'name' 'install' 'coin_collect' \
+    'LevelPlayed' 'LevelPosition' 'CREATE TABLE' 'INTEGER' 'TEXT' 'PRIMARY KEY' 'NOT NULL' 'DEFAULT 0' 'vkack1'
   printf '"\\x%s"\n' 00 01 7f 80 ff
+  printf '"%s"\n' '\xff\x00\xff' '\x37\x7f\x06\x82' '\x37\x7f\x06\x83' '\x00\x2d\xe2\x18' '\x00\x00\x10\x00'
   numbers | LC_ALL=C sort -u
 } >fuzz/store.dict
 echo "wrote fuzz/script.dict fuzz/scene.dict fuzz/store.dict"

@@ -13,4 +13,8 @@ run() {
 run "$BUILD/varnok" play --size 1280x720 --seed 2 --data-dir "$data/menus" --script docs/screenshots/menus.vks >/dev/null
 run "$BUILD/varnok" play --size 1280x720 --seed 2 --data-dir "$data/play" --start-scene GamePlay \
   --script docs/screenshots/gameplay.vks >/dev/null
+# The fire fight: the window test's own script, its pictures written here instead.
+sed 's#{out}#docs/screenshots#' tests/window_scripts/combat_effects.vks >"$data/effects.vks"
+run "$BUILD/varnok" play --size 1280x720 --seed 4 --data-dir "$data/effects" --start-scene GamePlay \
+  --script "$data/effects.vks" >/dev/null
 ls -l docs/screenshots/*.png

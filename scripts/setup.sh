@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-PACKAGES="build-essential cmake pkg-config libsqlite3-dev sqlite3 nlohmann-json3-dev libbullet-dev \
+PACKAGES="build-essential cmake pkg-config libsqlite3-dev sqlite3 zlib1g-dev nlohmann-json3-dev libbullet-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libsdl2-dev libgl-dev fonts-dejavu-core \
 libfreetype-dev libopenal-dev libtinygltf-dev libstb-dev fontconfig fonts-bebas-neue libgl1-mesa-dri xvfb xauth python3-pytest libre2-dev"
 

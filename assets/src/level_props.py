@@ -6,6 +6,7 @@ engine's +Z. Colliders are written in the engine's frame (see assets/models/READ
 axis-aligned boxes of the unrotated prop: {"center": [x, y, z], "size": [x, y, z]}.
 """
 import json
+import math
 import os
 import sys
 
@@ -355,6 +356,40 @@ def gate(name, seed):
     collide(name, (0, 0, (H - 0.6) / 2), (L - 2.0, 0.32, H - 0.6))
 
 
+def radio(name="radio"):
+    """The field radio the player's detector looks for, on a tripod. Its origin is the centre of
+    the set, where the scene's Radio collider is; the feet reach the ground 1.6 m below. Only
+    the set is solid: the legs are too thin to stop a bullet or a body."""
+    case = mat_tex(name + "_case", grime(64, 101, (0.27, 0.30, 0.17), spread=0.2), roughness=0.7)
+    face = vk.material("RadioFace", (0.08, 0.08, 0.08), roughness=0.5)
+    dial = vk.material("RadioDial", (0.85, 0.62, 0.18), roughness=0.4)
+    metal = vk.material("RadioMetal", (0.18, 0.18, 0.19), roughness=0.4, metallic=0.8)
+    p = vk.Part(name)
+    p.box((0.4, 0.2, 0.3), (0, 0, 0), mat=case, uv=("fit",))
+    # The front faces the south spawn (engine -Z is Blender +Y).
+    p.box((0.34, 0.012, 0.2), (0, 0.104, -0.02), mat=face)
+    p.box((0.12, 0.014, 0.05), (-0.08, 0.106, 0.03), mat=dial)
+    for x in (0.06, 0.12):
+        p.cyl(0.018, 0.03, (x, 0.115, -0.06), mat=metal, rot=(90, 0, 0), seg=10)
+    p.box((0.22, 0.03, 0.025), (0, 0, 0.17), mat=metal)             # carrying handle
+    p.box((0.02, 0.03, 0.03), (-0.11, 0, 0.155), mat=metal)
+    p.box((0.02, 0.03, 0.03), (0.11, 0, 0.155), mat=metal)
+    p.cyl(0.006, 0.75, (0.16, -0.05, 0.15 + 0.375), mat=metal, seg=6)  # whip antenna
+    p.cyl(0.014, 0.05, (0.16, -0.05, 0.175), mat=metal, seg=8)
+    # Tripod: a plate under the set and three legs splayed to the ground.
+    p.box((0.3, 0.18, 0.02), (0, 0, -0.16), mat=metal)
+    top, ground_z, spread = -0.17, -1.6, 0.38
+    for k in range(3):
+        a = math.radians(90 + 120 * k)
+        fx, fy = spread * math.cos(a), spread * math.sin(a)
+        length = math.sqrt(fx * fx + fy * fy + (top - ground_z) ** 2)
+        tilt = math.degrees(math.atan2(spread, top - ground_z))
+        # A leg along Z, tilted outwards toward its foot.
+        rot = vk.Euler((0, -math.radians(tilt), a)).to_quaternion()
+        p.cyl(0.012, length, (fx / 2, fy / 2, (top + ground_z) / 2), mat=metal, rot=rot, seg=6)
+    p.build()
+
+
 PROPS = {
     # name: (builder, args); sizes in metres
     "crate_small": (crate, (1.0, 1.0, 1.0, 21)),          # the scene's Crate 1
@@ -523,6 +558,12 @@ def main():
             vk.preview(os.path.join(opts["preview"], name + ".png"))
     if not only or "ground" in only.split(","):
         ground()
+    if not only or "radio" in only.split(","):
+        vk.reset()
+        radio()
+        vk.export_glb(os.path.join(vk.MODELS, "radio.glb"))
+        if opts["preview"]:
+            vk.preview(os.path.join(opts["preview"], "radio.png"))
     if not only:
         path = os.path.join(vk.MODELS, "props.json")
         out = {"frame": "engine: +X right, +Y up, +Z forward; metres; origin at the footprint "

@@ -45,6 +45,9 @@ FULL_SCREEN = {"MainPanel": [1, 1, 1], "LevelPanel": DIM, "StorePanel": DIM, "Lo
 # The gun panel shows the gun display in front of it: a plain backdrop keeps the gun readable.
 PLAIN = {"TrainPanel": [0.09, 0.1, 0.12]}
 DIALOGS = {"SettingsPanel", "QuitPanel", "Level Complete Panel", "Level Fail Panel", "Pause Panel"}
+# The level's end hides the player's camera, so nothing of the level is left to dim behind
+# these two: they stand on the dimmed view of the compound that the menus use.
+ENDINGS = {"Level Complete Panel", "Level Fail Panel"}
 MAIN_ACTIONS = {"Play", "Select", "Resume", "Level Complete Panel/Next"}  # olive whatever their old colour
 TITLES = {"Title", "Heading", "Question"}
 
@@ -85,6 +88,8 @@ def restyle_image(path, comp, colours):
     name = path[-1]
     if name in FULL_SCREEN:
         comp.update(color=FULL_SCREEN[name], alpha=1, sprite=BACKDROP)
+    elif name in ENDINGS:
+        comp.update(color=DIM, alpha=1, sprite=BACKDROP)
     elif name in PLAIN:
         comp.pop("sprite", None)
         comp.update(color=PLAIN[name], alpha=1)

@@ -27,11 +27,29 @@ const AttributeTable& ZK_EventWithDelay::attributes() {
   return t;
 }
 
+namespace {
+// The entries of a scene file's entry that fire after no delay (the delay's default is 0); INDEX,
+// when given, picks one.
+void firedAtOnce(const vk::Value& component, const vk::Value* index, std::vector<vk::FiredList>& out) {
+  const vk::Value* events = component.member("events");
+  if (!events || events->kind != vk::Value::Kind::Array) return;
+  for (size_t i = 0; i < events->items.size(); ++i) {
+    if (index && !(index->kind == vk::Value::Kind::Number && index->number == double(i))) continue;
+    const vk::Value& e = events->items[i];
+    const vk::Value* delay = e.member("delay");
+    if (delay && delay->kind == vk::Value::Kind::Number && delay->number > 0) continue;
+    out.push_back({"events[" + std::to_string(i) + "].onDoEvent", e.member("onDoEvent")});
+  }
+}
+}  // namespace
+
 void ZK_EventWithDelay::describe(vk::ClassBuilder<ZK_EventWithDelay>& c) {
   describeBehaviour(c);
   c.field("events", &ZK_EventWithDelay::events)
       .method("DoEvents", &ZK_EventWithDelay::DoEvents)
-      .method("DoEvent", &ZK_EventWithDelay::DoEvent);
+      .method("DoEvent", &ZK_EventWithDelay::DoEvent)
+      .fires("DoEvents", firedAtOnce)
+      .fires("DoEvent", firedAtOnce);
   attach(c, attributes());
 }
 

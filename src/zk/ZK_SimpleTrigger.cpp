@@ -68,6 +68,7 @@ void ZK_SimpleTrigger::describe(vk::ClassBuilder<ZK_SimpleTrigger>& c) {
       .field("other", &ZK_SimpleTrigger::other)
       .method("TriggerEventWithoutCollider", &ZK_SimpleTrigger::TriggerEventWithoutCollider)
       .method("Func", &ZK_SimpleTrigger::Func)
+      .fires("Func", "onTriggerEnter")  // TriggerEventWithoutCollider waits 0.5 s first
       .requireComponent("BoxCollider");
   c.onContact<&ZK_SimpleTrigger::OnTriggerEnter>(vk::ContactPhase::Enter)
       .onContact<&ZK_SimpleTrigger::OnTriggerExit>(vk::ContactPhase::Exit);

@@ -3,7 +3,12 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "host/window/gl_api.h"
 #include "host/window/settings.h"
@@ -139,6 +144,22 @@ bool displayNamed() {
   return (x && *x) || (wl && *wl);
 }
 
+// Under AddressSanitizer's leak check only. The GL library unloads the driver it opened (Mesa's
+// dri/*.so) when its last context goes; once unmapped, the driver's globals no longer count as
+// roots and every block they held is reported as a leak of ours. Marking the loaded drivers
+// never to be unloaded leaves the report to real leaks.
+void keepGlDriversMapped() {
+#if defined(__SANITIZE_ADDRESS__)
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+#endif
+}
+
 SDL_GLContext makeContext(SDL_Window* w, bool gles) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -197,6 +218,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     impl->gles = !impl->gles;
     impl->context = makeContext(impl->window, impl->gles);
   }
+  if (impl->context) keepGlDriversMapped();
   std::string missing;
   if (!impl->context || SDL_GL_MakeCurrent(impl->window, impl->context) != 0 || !gl::loadGl(missing)) {
     error = impl->context ? "the OpenGL driver lacks " + (missing.empty() ? std::string(SDL_GetError()) : missing)

@@ -118,8 +118,10 @@ class Component {
   bool created_ = false;  // onCreate has run
   bool started_ = false;  // onStart has run (or is queued: see Engine)
   bool startQueued_ = false;
-  bool live_ = false;       // enabled and active in the hierarchy, as last reported by onEnable
-  bool destroyed_ = false;  // marked; freed at the frame's end
+  bool live_ = false;            // enabled and active in the hierarchy, as last reported by onEnable
+  bool destroyed_ = false;       // marked; freed at the frame's end
+  bool routinesCapped_ = false;  // its routines reached the engine's bound (said once)
+  uint32_t routines_ = 0;        // waiting routines it owns
 };
 
 template <class T>

@@ -411,6 +411,16 @@ void Engine::invoke(Component& c, std::string_view method, float delay) {
   int m = cls.methodIndex(method);
   if (m < 0 || cls.methods[m].arg != ArgKind::None)
     throw std::invalid_argument(cls.name + " has no handler \"" + std::string(method) + "\" to call later");
+  const uint64_t key = pendingKey(c.id_, uint16_t(m));
+  int& pending = pendingCounts_[key];
+  if (pending >= kMaxPendingCallsPerMethod) {
+    if (cappedCalls_.insert(key).second)
+      reportError(cls.name + "." + std::string(method),
+                  "on " + c.gameObject().path() + " has " + std::to_string(pending) +
+                      " calls pending: its events schedule it again faster than it runs (a loop of events?); "
+                      "further calls are dropped until some have run");
+    return;
+  }
   uint32_t slot;
   if (!freeTimedSlots_.empty()) {
     slot = freeTimedSlots_.back();
@@ -425,7 +435,7 @@ void Engine::invoke(Component& c, std::string_view method, float delay) {
   // rescheduling itself with no delay runs once a frame instead of hanging the frame.
   if (runningTimedCalls_) due = std::max(due, gameTime_ + 2 * kDueTolerance);
   timed_.push(due, slot);
-  ++pendingCounts_[pendingKey(c.id_, uint16_t(m))];
+  ++pending;
 }
 
 bool Engine::isInvoking(const Component& c, std::string_view method) const {
@@ -446,8 +456,11 @@ void Engine::runTimedCalls() {
   timed_.popDue(gameTime_ + kDueTolerance, [this](uint64_t slot) {
     TimedCall call = timedSlots_[slot];
     freeTimedSlots_.push_back(uint32_t(slot));
-    auto it = pendingCounts_.find(pendingKey(call.target, call.method));
-    if (it != pendingCounts_.end() && --it->second <= 0) pendingCounts_.erase(it);
+    const uint64_t key = pendingKey(call.target, call.method);
+    int left = 0;
+    if (auto it = pendingCounts_.find(key); it != pendingCounts_.end() && (left = --it->second) <= 0)
+      pendingCounts_.erase(it);
+    if (left < kMaxPendingCallsPerMethod / 2) cappedCalls_.erase(key);
     Component* c = component(call.target);
     if (!c) return;
     const ClassInfo& cls = *registeredClasses()[call.target.classIndex];
@@ -458,10 +471,31 @@ void Engine::runTimedCalls() {
 }
 
 void Engine::startRoutine(Component& c, Routine r) {
+  if (!r) return;
+  if (c.routines_ >= kMaxRoutinesPerComponent) {
+    if (!c.routinesCapped_) {
+      c.routinesCapped_ = true;
+      const ClassInfo& cls = *registeredClasses()[c.id_.classIndex];
+      reportError(cls.name + " routine",
+                  "on " + c.gameObject().path() + " holds " + std::to_string(c.routines_) +
+                      " waiting routines: its events start them faster than they end (a loop of events "
+                      "without delay?); no more start until some have ended");
+    }
+    return;  // the routine goes with `r`, unstarted
+  }
   Routine::Handle h = r.release();
-  if (!h) return;
   RoutineEntry e{c.id_, h, WaitKind::None, 0, frames_};
-  if (resume(e)) routines_.push_back(e);
+  if (resume(e)) {
+    routines_.push_back(e);
+    ++c.routines_;
+  }
+}
+
+void Engine::routineEnded(ComponentId owner) {
+  Component* c = component(owner);
+  if (!c) return;
+  --c->routines_;
+  if (c->routines_ < kMaxRoutinesPerComponent / 2) c->routinesCapped_ = false;
 }
 
 bool Engine::resume(RoutineEntry& e) {
@@ -521,7 +555,10 @@ void Engine::resumeRoutines(bool endOfFrame) {
     if (!ready) continue;
     bool alive = resume(e);
     routines_[i] = e;
-    if (!alive) routines_[i].handle = {};
+    if (!alive) {
+      routines_[i].handle = {};
+      routineEnded(e.owner);
+    }
   }
   std::erase_if(routines_, [](const RoutineEntry& e) { return !e.handle; });
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -82,6 +83,12 @@ class Engine {
   void forEachObject(const std::function<void(GameObject&)>& fn) const;
 
   // ---- timed calls and routines
+  // Events that start one another after a delay (none included) cannot recurse, but each round
+  // can start more than it ends: two entries that each start both again double every round. A
+  // component holds at most this many waiting routines, and this many pending timed calls of
+  // one method; past it a new one is dropped, with one error line until the count falls back.
+  static constexpr uint32_t kMaxRoutinesPerComponent = 1024;
+  static constexpr int kMaxPendingCallsPerMethod = 1024;
   void invoke(Component& c, std::string_view method, float delay);
   bool isInvoking(const Component& c, std::string_view method) const;
   void startRoutine(Component& c, Routine r);
@@ -161,6 +168,7 @@ class Engine {
   void runTimedCalls();
   void resumeRoutines(bool endOfFrame);
   bool resume(RoutineEntry& e);  // false when the routine ended
+  void routineEnded(ComponentId owner);
   void activatePendingLoads();
   void freeDestroyed();
   void destroyNow(ObjectId id);  // scene replacement: immediate
@@ -198,6 +206,7 @@ class Engine {
   std::vector<TimedCall> timedSlots_;
   std::vector<uint32_t> freeTimedSlots_;
   std::unordered_map<uint64_t, int> pendingCounts_;  // (component, method) -> pending calls
+  std::unordered_set<uint64_t> cappedCalls_;         // (component, method) past the bound, said once
   std::vector<RoutineEntry> routines_;
 
   std::vector<std::shared_ptr<SceneLoad>> loads_;

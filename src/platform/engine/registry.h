@@ -44,6 +44,21 @@ struct MethodInfo {
   std::function<void(Component*, const CallArg&)> call;
 };
 
+// What one of a class's handlers fires at once, or after no delay, when it runs: listener lists
+// read from the component's entry in a scene file, each with the name messages show for it.
+// `arg` is the listener's fixed argument (an entry's index, say), or null for "any argument":
+// then every list the handler could fire. The scene loader follows these from listener to
+// handler to refuse a file whose events would call one another without end.
+struct FiredList {
+  std::string name;  // "onClick", "events[2].onDoEvent"
+  const Value* listeners;
+};
+using FiresFn = std::function<void(const Value& component, const Value* arg, std::vector<FiredList>& out)>;
+struct Firing {
+  std::string method;
+  FiresFn lists;
+};
+
 struct ClassInfo {
   std::string name;
   uint16_t index = 0;
@@ -54,6 +69,7 @@ struct ClassInfo {
   std::vector<std::string> notes;               // shown by `dump scene` (class headers...)
   std::vector<std::any> attributes;             // inspector metadata records
   std::vector<std::string> requiredComponents;  // added with this one when missing
+  std::vector<Firing> firings;                  // which handlers fire which of its events
   std::function<const Component&()> probe;      // a default instance, for type tests
   bool runsUpdate = false, runsLateUpdate = false;
   int updateOrder = UpdateOrder::kDefault;  // where its update and late update run (engine.h)
@@ -189,6 +205,19 @@ class ClassBuilder {
   template <class B>
   ClassBuilder& staticInstance(Ref<B>* ptr) {
     info_.staticInstance = [ptr] { return ptr->id(); };
+    return *this;
+  }
+  // The handler METHOD fires the event field EVENT at once (a button's press, its onClick).
+  ClassBuilder& fires(const char* method, const char* event) {
+    std::string field = event;
+    info_.firings.push_back({method, [field](const Value& component, const Value*, std::vector<FiredList>& out) {
+                               if (const Value* l = component.member(field)) out.push_back({field, l});
+                             }});
+    return *this;
+  }
+  // The same when what fires depends on the component's entry or the listener's argument.
+  ClassBuilder& fires(const char* method, FiresFn lists) {
+    info_.firings.push_back({method, std::move(lists)});
     return *this;
   }
   ClassBuilder& requireComponent(const char* className) {

@@ -55,6 +55,7 @@ class Routine {
     if (h_) h_.destroy();
   }
   Handle release() { return std::exchange(h_, {}); }
+  explicit operator bool() const { return bool(h_); }
 
  private:
   Handle h_;

@@ -54,9 +54,11 @@ Value toValue(const nlohmann::json& j, int depth) {
   return v;
 }
 
-// What the check pass knows of the file: every object path and the classes declared on it.
+// What the check pass knows of the file: every object path, the classes declared on it, and
+// each one's entry in the file (null for a component added because another requires it).
 struct FileIndex {
   std::map<std::string, std::vector<const ClassInfo*>> classes;
+  std::map<std::string, std::vector<const Value*>> entries;
 };
 
 class CheckContext final : public LoadContext {
@@ -115,6 +117,7 @@ void indexObjects(const Value& list, const std::string& prefix, FileIndex& index
       return ctx.error("object name \"" + name->string + "\" may not contain '/'");
     std::string path = prefix.empty() ? name->string : prefix + "/" + name->string;
     auto& classes = index.classes[path];  // a repeated path resolves to the first object
+    auto& entries = index.entries[path];
     if (const Value* comps = o.member("components")) {
       if (comps->kind != Value::Kind::Array) return ctx.error("\"components\" of " + path + " must be an array");
       for (const Value& c : comps->items) {
@@ -124,8 +127,12 @@ void indexObjects(const Value& list, const std::string& prefix, FileIndex& index
         const ClassInfo* cls = findClass(type->string);
         if (!cls) return ctx.error("object " + path + ": unknown component \"" + type->string + "\"");
         for (auto& req : cls->requiredComponents)
-          if (const ClassInfo* r = findClass(req)) classes.push_back(r);
+          if (const ClassInfo* r = findClass(req)) {
+            classes.push_back(r);
+            entries.push_back(nullptr);
+          }
         classes.push_back(cls);
+        entries.push_back(&c);
       }
     }
     if (const Value* kids = o.member("children")) indexObjects(*kids, path, index, ctx);
@@ -180,6 +187,139 @@ void checkObjects(const Value& list, const std::string& prefix, CheckContext& ct
   }
 }
 
+// ---- Events that call one another in a loop
+//
+// A handler that fires events at once (a button's press) or after no delay (a delayed entry of
+// delay 0) calls the handlers its listeners name, which may fire events of their own. When the
+// calls come back to a handler already on the way, the scene would recurse until the stack ran
+// out, or start routines faster than they end, whatever the player does. The file says enough
+// to see it: each class tells which of its handlers fire which lists (ClassInfo::firings), and
+// the lists are in the components' entries. A loop with a delay above 0 on one of its steps is
+// a repeating timer, and loads.
+
+struct Handler {
+  std::string path;
+  size_t slot = 0;  // the component's place among those on `path`
+  const ClassInfo* cls = nullptr;
+  std::string method;
+  const Value* arg = nullptr;  // the listener's fixed argument; null: any
+
+  std::string key() const {
+    std::string k = path + "#" + std::to_string(slot) + "." + method;
+    if (arg && arg->kind == Value::Kind::Number) k += "(" + formatFloat(arg->number) + ")";
+    return k;
+  }
+  std::string text() const {
+    std::string t = cls->name + "." + method;
+    if (arg && arg->kind == Value::Kind::Number) t += "(" + formatFloat(arg->number) + ")";
+    return t + " on \"" + path + "\"";
+  }
+};
+
+// One step of a loop: HANDLER fires LIST, whose listener calls the next handler.
+struct Step {
+  Handler handler;
+  std::string list;
+};
+
+// The handler a listener entry calls: the first component on its object whose class fits and
+// has the method, as loading binds it. False when the entry names none (the check pass has
+// refused such a file already).
+bool listenerTarget(const Value& item, const FileIndex& index, Handler* out) {
+  const Value* obj = item.member("object");
+  const Value* method = item.member("method");
+  const Value* cls = item.member("component");
+  if (!obj || obj->kind != Value::Kind::String || !method || method->kind != Value::Kind::String) return false;
+  auto it = index.classes.find(obj->string);
+  if (it == index.classes.end()) return false;
+  for (size_t i = 0; i < it->second.size(); ++i) {
+    const ClassInfo* c = it->second[i];
+    if ((!cls || (cls->kind == Value::Kind::String && c->name == cls->string)) && c->methodIndex(method->string) >= 0) {
+      *out = Handler{obj->string, i, c, method->string, item.member("arg")};
+      return true;
+    }
+  }
+  return false;
+}
+
+// The handlers that H's firing reaches in one step, with the list that leads there.
+std::vector<Step> stepsFrom(const Handler& h, const FileIndex& index) {
+  std::vector<Step> out;
+  const Value* entry = index.entries.at(h.path)[h.slot];
+  if (!entry) return out;
+  std::vector<FiredList> lists;
+  for (const Firing& f : h.cls->firings)
+    if (f.method == h.method) f.lists(*entry, h.arg, lists);
+  for (const FiredList& l : lists) {
+    if (!l.listeners || l.listeners->kind != Value::Kind::Array) continue;
+    for (const Value& item : l.listeners->items) {
+      Handler next;
+      if (listenerTarget(item, index, &next)) out.push_back({next, l.name});
+    }
+  }
+  return out;
+}
+
+// Depth-first over handlers from every handler that fires anything, with an explicit stack: a
+// file may chain thousands of buttons. Returns the first loop found, empty when there is none.
+std::vector<Step> findLoop(const FileIndex& index) {
+  enum class Mark { OnTheWay, Done };
+  std::map<std::string, Mark> marks;
+  struct Frame {
+    Handler handler;
+    std::vector<Step> steps;
+    size_t next = 0;
+  };
+  for (const auto& [path, classes] : index.classes)
+    for (size_t slot = 0; slot < classes.size(); ++slot)
+      for (const Firing& f : classes[slot]->firings) {
+        Handler start{path, slot, classes[slot], f.method, nullptr};
+        if (marks.count(start.key())) continue;
+        std::vector<Frame> stack;
+        marks[start.key()] = Mark::OnTheWay;
+        stack.push_back({start, stepsFrom(start, index)});
+        while (!stack.empty()) {
+          Frame& top = stack.back();
+          if (top.next == top.steps.size()) {
+            marks[top.handler.key()] = Mark::Done;
+            stack.pop_back();
+            continue;
+          }
+          const Step& step = top.steps[top.next++];
+          auto mark = marks.find(step.handler.key());
+          if (mark == marks.end()) {
+            marks[step.handler.key()] = Mark::OnTheWay;
+            Handler h = step.handler;
+            stack.push_back({h, stepsFrom(h, index)});
+          } else if (mark->second == Mark::OnTheWay) {
+            // Back to a handler on the way: the loop runs from there to here.
+            std::vector<Step> loop;
+            size_t from = 0;
+            while (stack[from].handler.key() != step.handler.key()) ++from;
+            for (size_t i = from; i < stack.size(); ++i)
+              loop.push_back({stack[i].handler, stack[i].steps[stack[i].next - 1].list});
+            return loop;
+          }
+        }
+      }
+  return {};
+}
+
+void checkEventLoops(const FileIndex& index, CheckContext& ctx) {
+  std::vector<Step> loop = findLoop(index);
+  if (loop.empty()) return;
+  std::string text = "these events call one another in a loop that would never end: ";
+  for (size_t i = 0; i < loop.size(); ++i) {
+    const bool last = i + 1 == loop.size();
+    text += (i ? "; " : "") + loop[i].handler.text() + " fires " + loop[i].list + ", which calls " +
+            loop[last ? 0 : i + 1].handler.text() + (last ? " again" : "");
+  }
+  const Handler& first = loop[0].handler;
+  ctx.where = "object " + first.path + ", component " + first.cls->name + ", field " +
+              loop[0].list.substr(0, loop[0].list.find('['));
+  ctx.error(text + "; give one of its steps a delay above 0, or take a listener out");
+}
+
 }  // namespace
 
 std::variant<SceneFile, std::string> parseSceneText(std::string_view text, const std::string& label) {
@@ -204,6 +344,7 @@ std::variant<SceneFile, std::string> parseSceneText(std::string_view text, const
   scene.name = name->string;
   indexObjects(*objects, "", index, ctx);
   if (ctx.firstError.empty()) checkObjects(*objects, "", ctx);
+  if (ctx.firstError.empty()) checkEventLoops(index, ctx);
   if (!ctx.firstError.empty()) return ctx.firstError;
   return scene;
 }

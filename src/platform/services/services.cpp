@@ -19,7 +19,12 @@ struct ServicesInstalled {};  // marks an engine whose services are in
 void installServices(Engine& engine) {
   if (engine.service<ServicesInstalled>()) throw std::logic_error("the services are already installed in this engine");
   engine.installService(std::make_shared<ServicesInstalled>());
-  if (!engine.options().dataDir.empty()) engine.setPrefs(PrefStore::open(engine.options().dataDir, engine.traceFn()));
+  if (!engine.options().dataDir.empty()) {
+    engine.setPrefs(PrefStore::open(engine.options().dataDir, engine.traceFn()));
+    // The store refreshes its backup from its own writes, off the frame; the hand-off is where
+    // it hears the clock and where what its worker found comes back to the main thread.
+    engine.addPhaseHook(Phase::HandOff, [&engine] { engine.prefs().tick(engine.realTime()); });
+  }
   installPhysics(engine);
   installAnalytics(engine);
   installAdNetwork(engine);

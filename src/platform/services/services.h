@@ -8,7 +8,9 @@
 // The order, and why:
 //   1. preferences: with a data directory, the durable store there replaces the engine's table
 //      in memory (its problems trace as `error` lines before anything else can read a key);
-//      without one the table stays in memory, as in unit tests
+//      without one the table stays in memory, as in unit tests. The store hears the real clock
+//      at the hand-off phase, first of all: writes refresh its backup at most every 30 s, on a
+//      worker thread, whose problems come back there as `error` lines
 //   2. physics: the world and its fixed steps at the physics phase
 //   3. analytics: events logged to the data directory when there is one, else traced only
 //   4. ad network: the simulated network in the engine's --ads mode, pumped at the hand-off

@@ -117,7 +117,18 @@ void syncDirectory(const fs::path& dir) {
   ::close(fd);
 }
 
-std::string copyDatabase(sqlite3* from, const fs::path& to, int busyTimeoutMs) {
+void keepJournalOnClose(sqlite3* db, bool keep) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, keep ? 1 : 0, nullptr);
+}
+
+bool journalHasFrames(const fs::path& file) {
+  std::error_code ec;
+  auto size = fs::file_size(withSuffix(file, "-wal"), ec);
+  return !ec && size > 32;  // the journal's header is 32 bytes
+}
+
+std::string copyDatabase(sqlite3* from, const fs::path& to, int busyTimeoutMs,
+                         const std::function<std::string(sqlite3*)>& check) {
   // A name of this process's own, so that two processes refreshing one backup never share it.
   fs::path tmp = withSuffix(to, ".tmp-" + std::to_string(::getpid()));
   std::error_code ec;
@@ -138,6 +149,10 @@ std::string copyDatabase(sqlite3* from, const fs::path& to, int busyTimeoutMs) {
       }
       sqlite3_backup_finish(b);
       if (rc != SQLITE_DONE) why = sqlite3_errstr(rc);
+      if (why.empty() && check) {
+        std::string problem = check(dest.db);
+        if (!problem.empty()) why = "the copy fails its check (" + problem + ")";
+      }
     }
   }
   if (why.empty() && !syncFile(tmp)) why = "cannot sync " + tmp.string();
@@ -182,6 +197,15 @@ fs::path moveOrphanedJournal(const fs::path& file, std::string* why) {
   }
   if (!target.empty()) syncDirectory(file.parent_path());
   return target;
+}
+
+fs::path copyJournalAside(const fs::path& file) {
+  fs::path target = freeDamagedName(file);
+  std::error_code ec;
+  fs::copy_file(withSuffix(file, "-wal"), withSuffix(target, "-wal"), ec);
+  if (ec) return {};
+  syncDirectory(file.parent_path());
+  return withSuffix(target, "-wal");
 }
 
 fs::path moveAside(const fs::path& file, std::string* why) {

@@ -4,7 +4,10 @@
 // Reads are served from an in-memory copy of the table and never touch the disk. Every write
 // updates that copy and then commits one row to DIR/prefs.db (SQLite, WAL journal,
 // synchronous=FULL) in its own transaction before it returns, so a write that has returned
-// survives a kill -9 or a power cut the moment after.
+// survives a kill -9 or a power cut the moment after. Each row carries its own check, and
+// DIR/prefs.ack records the last write acknowledged, so that damage SQLite lets through (a value
+// changed in place, a journal cut short or another installation's journal) is found at the next
+// start.
 //
 // Invariants:
 // - A store is always usable: open() never throws and never gives up. A damaged file is moved
@@ -13,7 +16,11 @@
 //   keeps its values for this run only, again with an error line.
 // - Memory is the truth for this process: a write that cannot be committed keeps its value in
 //   memory, reports an error line and is committed again with the next write that succeeds.
-// - Values in memory are always int32; a file edited to hold something else is clamped on load.
+// - Damage is never silent: what cannot be repaired is restored from the last good backup when
+//   that holds more, and said in an error line either way. Only a file that passed every check
+//   becomes the backup.
+// - Values in memory are always int32; a file of the format before row checks that holds
+//   something else is clamped as it is brought up to date.
 // - The store itself writes no "pref" trace line; the engine reports preference writes.
 // - One writer per directory: a copy that finds the directory held by another (or cannot write
 //   it at all) serves what is saved, keeps its own writes in memory and says so in one error
@@ -57,6 +64,16 @@ class PrefStore {
 
   bool onDisk() const { return disk_ != nullptr; }  // false for in-memory and fallback stores
 
+  // How often writes may refresh the backup, in seconds of the caller's clock.
+  static constexpr double kBackupEverySeconds = 30;
+  // Called once a frame with the engine's real clock (the services do so at the hand-off
+  // phase). When writes have landed since the last backup and kBackupEverySeconds have passed
+  // since it, the file is copied to the backup on a worker thread, off the frame; what the
+  // worker found wrong comes back here as an error line. Costs a few comparisons otherwise.
+  void tick(double now);
+  // Waits for a backup handed to the worker to finish (tests, benchmarks, quitting).
+  void waitForBackup();
+
   // From now on every write fails as on a full disk (the driver's `fault store-write`), taking
   // the same path as a real failure; off again, the next write saves what was kept.
   void failWrites(bool on) { writeFault_ = on; }
@@ -70,7 +87,7 @@ class PrefStore {
   using Table = std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>>;
 
   PrefStore();
-  bool commit(std::string_view key, int32_t value);  // one row, one transaction
+  bool commit(std::string_view key, int32_t value);  // one row, one transaction, then the record
   bool commitOrFault(std::string_view key, int32_t value, std::string& error);
   void report(std::string_view text) const;
   // Fills the table from DIR's file (or its backup) without writing anything there, and says in
@@ -83,6 +100,8 @@ class PrefStore {
   TraceFn trace_;
   std::vector<std::string> unsaved_;  // keys whose latest value is only in memory
   bool writeFault_ = false;
+  bool writtenSinceBackup_ = false;
+  double lastBackup_ = -1;  // the caller's clock at the last backup; below 0 until the first tick
 };
 
 }  // namespace vk

@@ -79,7 +79,10 @@ void Button::press() {
 }
 
 void Button::describe(ClassBuilder<Button>& c) {
-  c.field("onClick", &Button::onClick).field("interactable", &Button::interactable).method("press", &Button::press);
+  c.field("onClick", &Button::onClick)
+      .field("interactable", &Button::interactable)
+      .method("press", &Button::press)
+      .fires("press", "onClick");
 }
 
 void Camera::describe(ClassBuilder<Camera>& c) {

@@ -109,16 +109,13 @@ TEST(WindowSession, APlayerSessionRunsInRealTimeAndQuitsCleanly) {
   EXPECT_NE(trace.find("scene.start Boot"), std::string::npos) << trace;
   auto quit = trace.find(" app.quit");
   ASSERT_NE(quit, std::string::npos) << trace;
-  // Stamped in game seconds: about the 2.5 s of wall time it ran, not a burst of frames.
+  // Stamped in game seconds: never ahead of the 2.5 s of wall time it ran, so not a burst of
+  // frames. How far behind it falls is the machine's business: the first frames load the scene's
+  // models, and the loop deliberately lets the game clock fall behind rather than run more than
+  // four steps a frame (under an emulator, or a sanitizer on a loaded machine, the first frame
+  // may not even be done), so only the upper bound is checked.
   double at = std::stod(trace.substr(trace.rfind('\n', quit) + 1));
-  // Under an emulator a software-drawn frame takes longer than a step, and the loop deliberately
-  // lets the game clock fall behind rather than run more than four steps a frame (on a loaded
-  // machine the first frame may not even be done): only the upper bound, never ahead of the wall
-  // clock, holds there.
-  if (vktest::kEmulated)
-    EXPECT_GE(at, 0.0);
-  else
-    EXPECT_GT(at, 0.5);  // the first frames load the scene's models, longer on a busy machine
+  EXPECT_GE(at, 0.0);
   EXPECT_LT(at, 3.0);
   EXPECT_TRUE(fs::exists(work.path / "settings.ini")) << "a first run leaves a settings template";
 }

@@ -21,65 +21,17 @@
 
 #include "platform/store/pref_store.h"
 #include "platform/store/saturating.h"
+#include "store_support.h"
 #include "support/run_binary.h"
-#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using vk::PrefStore;
+using namespace storetest;
 
 namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-
-struct TempDir : vktest::TempDir {
-  TempDir() : vktest::TempDir("varnok-store") {}
-};
-
-// Collects the trace lines a store writes.
-struct Trace {
-  std::vector<std::string> lines;
-  vk::TraceFn fn() {
-    return [this](std::string_view l) { lines.emplace_back(l); };
-  }
-  std::vector<std::string> errors() const {
-    std::vector<std::string> out;
-    for (const auto& l : lines)
-      if (l.rfind("error ", 0) == 0) out.push_back(l);
-    return out;
-  }
-};
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Runs SQLite's own check on a file, outside the store.
-std::string integrity(const fs::path& file) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  std::string result = "cannot open";
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-    result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return result;
-}
-
-void sql(const fs::path& file, const char* text) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* msg = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, text, nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
-  sqlite3_free(msg);
-  sqlite3_close(db);
-}
 
 using Table = std::vector<std::pair<std::string, int32_t>>;
 
@@ -101,13 +53,6 @@ const Table& trickyKeys() {
 Table sortedCopy(Table t) {
   std::sort(t.begin(), t.end());
   return t;
-}
-
-// A store that fails the test on any error line, at its start or later.
-std::unique_ptr<PrefStore> openQuiet(const fs::path& dir) {
-  return PrefStore::open(dir, [](std::string_view line) {
-    if (line.rfind("error ", 0) == 0) ADD_FAILURE() << line;
-  });
 }
 
 // ---- Reads and writes, the same on disk and in memory -------------------------------------------
@@ -160,24 +105,6 @@ TEST(PrefStoreDisk, ValuesSurviveReopen) {
   expected[0].second = 9;
   EXPECT_EQ(again->sorted(), sortedCopy(expected));
   EXPECT_TRUE(fs::exists(dir.path / "prefs.db.bak"));
-}
-
-// Forks a child that opens the store in DIR and runs BODY(store, ackFd), then _exits.
-template <typename Body>
-pid_t spawnWriter(const fs::path& dir, int ackFd, Body body) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    Trace trace;
-    auto store = PrefStore::open(dir, trace.fn());
-    if (!trace.errors().empty()) {
-      std::string report = "E" + trace.errors()[0] + "\n";
-      (void)!::write(ackFd, report.data(), report.size());
-      ::_exit(3);
-    }
-    body(*store, ackFd);
-    ::_exit(0);
-  }
-  return pid;
 }
 
 TEST(PrefStoreDisk, WriteSurvivesKill9RightAfterItReturned) {
@@ -242,14 +169,6 @@ void playAndRestart(const fs::path& dir) {
   }
   openQuiet(dir);
   ASSERT_GT(fs::file_size(dir / "prefs.db"), 3 * 4096u);
-}
-
-// Files in DIR whose name starts with PREFIX.
-std::vector<fs::path> named(const fs::path& dir, const std::string& prefix) {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
-  return out;
 }
 
 class PrefStoreDamage : public ::testing::TestWithParam<Damage> {
@@ -350,11 +269,13 @@ TEST(PrefStoreDisk, DirectoryThatCannotExistGivesAUsableStore) {
 // ---- Edited files -------------------------------------------------------------------------------
 
 TEST(PrefStoreDisk, ValuesOutsideInt32AreClampedOnLoad) {
+  // Only a file of the format before row checks can hold them (in a checked file an edited value
+  // is damage): they are clamped as the file is brought up to date, and stay so.
   TempDir dir;
-  openQuiet(dir.path)->set("coin_collect", 1);
   sql(dir.path / "prefs.db",
-      "INSERT OR REPLACE INTO prefs VALUES ('coin_collect', 1099511627776),"
-      " ('debt', -1099511627776), ('half', 2.5), ('huge', 1e30), ('word', 'many'), ('ok', 8)");
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+      "INSERT INTO prefs VALUES ('coin_collect', 1099511627776), ('debt', -1099511627776), ('half', 2.5),"
+      " ('huge', 1e30), ('word', 'many'), ('ok', 8)");
 
   Trace trace;
   auto store = PrefStore::open(dir.path, trace.fn());
@@ -363,13 +284,17 @@ TEST(PrefStoreDisk, ValuesOutsideInt32AreClampedOnLoad) {
     bool present;
     int32_t value;
   };
-  for (Case c : {Case{"coin_collect", true, kMax}, Case{"debt", true, kMin}, Case{"half", true, 2},
-                 Case{"huge", true, kMax}, Case{"word", false, 0}, Case{"ok", true, 8}}) {
+  const std::vector<Case> cases = {{"coin_collect", true, kMax}, {"debt", true, kMin}, {"half", true, 2},
+                                   {"huge", true, kMax},         {"word", false, 0},   {"ok", true, 8}};
+  for (Case c : cases) {
     EXPECT_EQ(store->has(c.key), c.present) << c.key;
     EXPECT_EQ(store->get(c.key), c.value) << c.key;
   }
-  EXPECT_EQ(trace.errors().size(), 5u) << ::testing::PrintToString(trace.lines);
+  ASSERT_EQ(trace.errors().size(), 5u) << ::testing::PrintToString(trace.lines);
   EXPECT_NE(trace.errors()[0].find("clamped"), std::string::npos);
+  store.reset();
+  auto again = openQuiet(dir.path);
+  for (Case c : cases) EXPECT_EQ(again->get(c.key), c.value) << c.key;
 }
 
 // ---- Failures at run time -----------------------------------------------------------------------
@@ -834,6 +759,30 @@ TEST(PrefStoreGame, ProgressOutlivesTheRunAndADamagedFile) {
               " moved it to .*prefs.db.damaged-.*; restored the last good backup .*\"\n"
               "expect pref coin_collect 700\nexpect pref LevelPlayed 3\n");
   EXPECT_EQ(damaged.status, 0) << damaged.err << damaged.trace;
+}
+
+TEST(PrefStoreGame, ACompletedLevelReachesTheBackupWithinThirtySeconds) {
+  // Seed 8 activates two enemies; the completion pays 500 coins 4 s after the last kill. The
+  // store refreshes its backup from the session's writes every 30 s of the clock, not only at
+  // the next start.
+  for (double after : {10.0, 31.0}) {
+    SCOPED_TRACE("the run ends " + std::to_string(after) + " s after the completion");
+    TempDir dir;
+    vktest::RunResult run = vktest::runScript(
+        "wait 1\nkill 0\nkill 1\nwait 4.2\nexpect pref coin_collect 500\nwait " + std::to_string(after) + "\n",
+        {"--seed", "8", "--start-scene", "GamePlay"}, dir.path / "data");
+    ASSERT_EQ(run.status, 0) << run.err << run.trace;
+    EXPECT_EQ(run.trace.find("error"), std::string::npos) << run.trace;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir.path / "data/prefs.db.bak").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'coin_collect'", -1, &st, nullptr),
+              SQLITE_OK);
+    bool held = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 500;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(held, after > 30);
+  }
 }
 
 // ---- Saturating coin arithmetic -----------------------------------------------------------------
