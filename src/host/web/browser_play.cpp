@@ -22,6 +22,7 @@ EM_JS(void, pageShare, (const char* title, const char* text),
 EM_JS(void, pageOpen, (const char* address), { Module.varnok.open(UTF8ToString(address)); });
 EM_JS(void, pageKeepAwake, (), { Module.varnok.keepAwake(); });
 EM_JS(void, pageSaveStore, (), { Module.varnok.saveStore(); });
+EM_JS(void, pageFrameDone, (), { Module.varnok.frameDone(); });
 EM_JS(void, pageSceneStarted, (const char* name), { Module.varnok.sceneStarted(UTF8ToString(name)); });
 EM_JS(void, pageQuit, (), { Module.varnok.quit(); });
 EM_JS(void, pageFailed, (const char* why), { Module.varnok.failed(UTF8ToString(why)); });
@@ -32,7 +33,6 @@ bool gTraceToPage = false;  // every trace line to the page as well (?driver: fo
 
 struct Page {
   std::unique_ptr<InteractivePlay> play;
-  bool storeWritten = true;  // opening the store may already have moved, restored or refreshed files
 };
 Page* gPage = nullptr;  // lives as long as the page
 
@@ -42,9 +42,7 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 void watch(const Trace::Line& line) {
   std::string_view text = line.text;
   if (gTraceToPage) pageTrace(line.stamp.c_str(), line.text.c_str());
-  if (startsWith(text, "pref ")) {
-    if (gPage) gPage->storeWritten = true;
-  } else if (text == "sleep never") {
+  if (text == "sleep never") {
     pageKeepAwake();
   } else if (startsWith(text, "scene.start ")) {
     pageSceneStarted(std::string(text.substr(12)).c_str());
@@ -61,8 +59,8 @@ void stop(const char* why) {
     pageQuit();
 }
 
-// One animation frame. The store's files are handed to IndexedDB at the end of every frame that
-// wrote to them.
+// One animation frame. The data directory's files are handed to IndexedDB at the end of every
+// frame that changed one (the page watches the file system's writes under it).
 void frame(void*) {
   double wait = 0;
   try {
@@ -72,10 +70,7 @@ void frame(void*) {
     stop(e.what());
     return;
   }
-  if (gPage->storeWritten) {
-    gPage->storeWritten = false;
-    pageSaveStore();
-  }
+  pageFrameDone();
   if (wait < 0) stop(nullptr);
 }
 

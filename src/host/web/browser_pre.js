@@ -53,8 +53,27 @@ Module.preRun = Module.preRun || [];
     });
   }
 
+  // Whatever changes a file under /data (a commit, the write record, a backup copy, a file moved
+  // aside) marks the copy as changed; the game's frame hands it over at its end (frameDone).
+  let changed = false;
+  function watchDataWrites() {
+    const under = (p) => typeof p === 'string' && (p === '/data' || p.startsWith('/data/'));
+    const wrap = (name, pathOf) => {
+      const original = FS[name];
+      FS[name] = function (...args) {
+        if (under(pathOf(...args))) changed = true;
+        return original.apply(this, args);
+      };
+    };
+    wrap('write', (stream) => stream && stream.path);
+    wrap('ftruncate', (fd) => { const s = FS.getStream(fd); return s && s.path; });
+    for (const name of ['truncate', 'unlink', 'rmdir', 'mkdir', 'writeFile', 'symlink']) wrap(name, (p) => p);
+    wrap('rename', (from, to) => (under(from) ? from : to));
+  }
+
   let saving = false, saveAgain = false, savedWaiters = [];
   function saveStore() {
+    changed = false;
     if (Module.varnokStoreLock === 'taken') return;  // a reading tab never writes IndexedDB
     if (saving) {
       saveAgain = true;
@@ -92,6 +111,7 @@ Module.preRun = Module.preRun || [];
     if (softwareWebGl()) ENV.VARNOK_MSAA = '0';
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
+    watchDataWrites();
     addRunDependency('varnok-store');
     takeStoreLock()
       .then((lock) => {
@@ -162,6 +182,9 @@ Module.preRun = Module.preRun || [];
       requestWake();
     },
     saveStore,
+    frameDone() {
+      if (changed) saveStore();
+    },
     // Resolves once everything written so far is in IndexedDB.
     saved: () => new Promise((resolve) => {
       if (!saving) resolve();
