@@ -284,6 +284,7 @@ void Engine::setEnabled(Component& c, bool enabled) {
 
 void Engine::setParent(GameObject& child, GameObject* parent) {
   refuseWhileWalking("move an object to another parent");
+  ++hierarchyVersion_;
   if (parent) {
     for (GameObject* p = parent; p; p = object(p->parent_))
       if (p == &child) throw std::invalid_argument("an object cannot be its own ancestor");
@@ -346,6 +347,7 @@ void Engine::destroyObject(ObjectId id) {
   GameObject* o = object(id);
   if (!o) return;
   refuseWhileWalking("destroy an object");
+  ++hierarchyVersion_;
   std::vector<ObjectId> kids = o->children_;
   for (ObjectId k : kids) destroyObject(k);
   std::vector<ComponentId> comps = o->components_;
