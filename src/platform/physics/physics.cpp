@@ -133,16 +133,17 @@ struct PhysicsScene {
     for (const Transform* t = &own; t; t = t->parent()) c.links_.push_back({t, {}, {}, {}});
     std::reverse(c.links_.begin(), c.links_.end());
     c.body_ = bodyFor(own);
+    c.bodyHandle_ = c.body_ ? c.body_->handle_ : BodyHandle{};
     c.linksHierarchy_ = engine.hierarchyVersion();
     c.linksBodies_ = bodiesVersion;
     c.linked_ = true;
-    c.posed_ = false;
+    c.poseKnown_ = c.posed_ = false;
   }
 
   // Whether any transform along the chain has another local pose than when the collider's
   // pose was last worked out; the chain remembers the new ones.
   static bool moved(Collider& c) {
-    bool changed = !c.posed_;
+    bool changed = !c.poseKnown_;
     for (Collider::Link& l : c.links_) {
       const Transform& t = *l.transform;
       if (sameBits(l.position, t.localPosition) && sameBits(l.rotation, t.localRotation) &&
@@ -184,9 +185,9 @@ struct PhysicsScene {
 
   // Carries the scene into the world: bodies first (moving a dynamic body carries its
   // colliders), then every collider's shape, flags, layer, body and pose. A collider whose
-  // chain of transforms kept its local poses keeps the world pose worked out before; one
-  // without a body then needs no call at all, as nothing but this places it. Colliders on a
-  // body are placed every time: a dynamic body's step moves them in the world.
+  // chain of transforms kept its local poses keeps the world pose worked out before, and one
+  // that the world already holds there needs no call at all: nothing but this places it,
+  // unless it rides on a dynamic body.
   void carryIn() {
     for (Rigidbody* rb : bodies) {
       if (!rb->handle_) {
@@ -201,7 +202,18 @@ struct PhysicsScene {
       if (error.empty()) world.setBodyPose(rb->handle_, poseOf(rb->transform()), &error);
       report(*rb, rb->refused_, error);
     }
-    for (Collider* c : colliders) {
+    for (size_t i = 0; i < colliders.size(); ++i) {
+      Collider* c = colliders[i];
+      // The colliders lie all over the component pools: ask for the next ones' memory early.
+      if (i + 4 < colliders.size()) {
+        const char* ahead = reinterpret_cast<const char*>(colliders[i + 4]);
+        for (size_t off = 0; off < sizeof(BoxCollider); off += 64) __builtin_prefetch(ahead + off);
+      }
+      if (i + 2 < colliders.size() && !colliders[i + 2]->links_.empty()) {
+        const Collider::Link* l = colliders[i + 2]->links_.data();
+        __builtin_prefetch(l);
+        __builtin_prefetch(&colliders[i + 2]->links_.back().transform->gameObject());
+      }
       if (!c->handle_) {
         place(*c);  // refused before: tried again, reported again only for a new reason
         continue;
@@ -214,16 +226,22 @@ struct PhysicsScene {
       }
       link(*c);
       GameObject& go = c->links_.back().transform->gameObject();
-      BodyHandle body = c->body_ ? c->body_->handle_ : BodyHandle{};
+      BodyHandle body = c->bodyHandle_;
       // The world ignores settings that do not change; asking it costs a look-up each.
       if (c->isTrigger != c->lastTrigger_) world.setColliderTrigger(c->handle_, c->lastTrigger_ = c->isTrigger);
       if (go.layer() != c->lastLayer_) world.setColliderLayer(c->handle_, c->lastLayer_ = go.layer());
       if (!(body == c->lastBody_)) world.setColliderBody(c->handle_, c->lastBody_ = body);
       if (moved(*c)) {
         c->pose_ = poseAlong(c->links_);
+        c->poseKnown_ = true;
         c->posed_ = false;
       }
-      if (error.empty() && (!c->posed_ || body)) c->posed_ = world.setColliderPose(c->handle_, c->pose_, &error);
+      // A dynamic body's steps move its colliders in the world: those are placed every time.
+      bool still = true;
+      if (body)
+        if (auto d = world.bodyDesc(body)) still = d->type != BodyType::Dynamic;
+      if (error.empty() && !(c->posed_ && still))
+        c->posed_ = world.setColliderPose(c->handle_, c->pose_, &error) && still;
       report(*c, c->refused_, error);
     }
     carriedFrame = engine.frameCount();
@@ -378,7 +396,7 @@ void Collider::onDisable() {
     s->world.freeCollider(handle_);  // its contacts end here, without exit or end call-backs
   }
   handle_ = {};
-  linked_ = posed_ = false;
+  linked_ = poseKnown_ = posed_ = false;
 }
 
 Ref<Rigidbody> Collider::attachedRigidbody() const {

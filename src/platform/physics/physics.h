@@ -72,9 +72,11 @@ class Collider : public Component {
   };
   std::vector<Link> links_;
   Rigidbody* body_ = nullptr;
+  BodyHandle bodyHandle_;  // body_'s, which changes only as bodies join or leave
   uint64_t linksHierarchy_ = 0, linksBodies_ = 0;
   bool linked_ = false;
-  bool posed_ = false;  // pose_ is what the local poses in links_ give, and the world holds it
+  bool poseKnown_ = false;  // pose_ is what the local poses in links_ give
+  bool posed_ = false;      // and the world holds it, with nothing else to move it there
   Pose pose_;
 };
 
