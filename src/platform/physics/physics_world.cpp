@@ -892,8 +892,7 @@ namespace {
 // aligned to the world axes), widened by `pad`, tested in the object's frame. Bullet's own
 // ray test places a surface within about a centimetre, so with a pad well above that, an
 // object this refuses is one whose test could only have found nothing nearer than `fraction`.
-bool mayMeet(const btCollisionObject& o, const btVector3& from, const btVector3& to, btScalar fraction,
-             btScalar pad) {
+bool mayMeet(const btCollisionObject& o, const btVector3& from, const btVector3& to, btScalar fraction, btScalar pad) {
   btVector3 lo, hi;
   o.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
   const btTransform& t = o.getWorldTransform();
