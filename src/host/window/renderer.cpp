@@ -17,17 +17,21 @@ namespace {
 constexpr const char* kDesktopHeader = "#version 330 core\n";
 constexpr const char* kGlesHeader = "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
 
-constexpr const char* kMeshVs = R"(
+// Shapes and unskinned model parts, every copy of one mesh in one draw: each instance brings its
+// own placement, normal matrix and colour (a model part's colour times its copy's tint). Shapes
+// have no texture coordinates and sample the white texture.
+constexpr const char* kInstancedVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 iModel0;
-layout(location = 3) in vec4 iModel1;
-layout(location = 4) in vec4 iModel2;
-layout(location = 5) in vec4 iModel3;
-layout(location = 6) in vec3 iNormal0;
-layout(location = 7) in vec3 iNormal1;
-layout(location = 8) in vec3 iNormal2;
-layout(location = 9) in vec4 iColor;
+layout(location = 2) in vec2 aUv;
+layout(location = 5) in vec4 iModel0;
+layout(location = 6) in vec4 iModel1;
+layout(location = 7) in vec4 iModel2;
+layout(location = 8) in vec4 iModel3;
+layout(location = 9) in vec3 iNormal0;
+layout(location = 10) in vec3 iNormal1;
+layout(location = 11) in vec3 iNormal2;
+layout(location = 12) in vec4 iColor;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vNormal;
@@ -36,18 +40,18 @@ out vec4 vColor;
 out vec2 vUv;
 out vec3 vShadow;
 void main() {
-  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-  vec4 world = model * vec4(aPos, 1.0);
+  vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0);
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vWorld = world.xyz;
   vColor = iColor;
-  vUv = vec2(0.0);
+  vUv = aUv;
   vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
   gl_Position = uViewProj * world;
 }
 )";
 
-// Skinning runs here: each vertex blends up to four joint matrices.
+// Skinned and blended model parts, one draw each. Skinning runs here: each vertex blends up to
+// four joint matrices.
 constexpr const char* kModelVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -231,9 +235,67 @@ struct Layer {
   GLuint picture = 0;           // 0: the glyph atlas
 };
 
+// A sphere round a mesh's vertices, in the mesh's own frame.
+struct Bounds {
+  Vec3 centre;
+  float radius = 0;
+};
+
+Vec3 positionOf(const MeshVertex& v) { return v.position; }
+Vec3 positionOf(const ModelVertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
+
+template <class V>
+Bounds boundsOf(const std::vector<V>& vertices) {
+  if (vertices.empty()) return {};
+  Vec3 lo = positionOf(vertices[0]), hi = lo;
+  for (const V& v : vertices) {
+    Vec3 p = positionOf(v);
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+  return {(lo + hi) * 0.5f, length(hi - lo) * 0.5f};
+}
+
+// Whether a sphere reaches into the box a view-projection matrix maps onto [-1, 1]: the six
+// planes of its rows (a perspective view's frustum, the sun's orthographic box).
+bool sphereInView(const Mat4& vp, Vec3 c, float r) {
+  for (int k = 0; k < 3; ++k)
+    for (float sign : {1.0f, -1.0f}) {
+      float a = vp.at(3, 0) + sign * vp.at(k, 0), b = vp.at(3, 1) + sign * vp.at(k, 1);
+      float e = vp.at(3, 2) + sign * vp.at(k, 2), d = vp.at(3, 3) + sign * vp.at(k, 3);
+      if (a * c.x + b * c.y + e * c.z + d < -r * std::sqrt(a * a + b * b + e * e)) return false;
+    }
+  return true;
+}
+
+// A run of copies in the frame's instance buffer: one instanced draw.
+struct Run {
+  size_t first = 0;
+  GLsizei count = 0;
+};
+
+// A copy waiting to be drawn, with its squared distance from the eye to sort by.
+struct Queued {
+  float distance;
+  Instance in;
+};
+
+// This frame's copies of one mesh (a shape, or an unskinned opaque model part): those in the
+// camera's view, nearest first, and those inside the sun's box, which cast into the shadow map.
+struct Copies {
+  std::vector<Queued> seen;
+  std::vector<Instance> casting;
+  Run seenRun, castingRun;
+  void clear() {
+    seen.clear();
+    casting.clear();
+  }
+};
+
 struct MeshBuffers {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
+  Bounds bounds;
 };
 
 struct GpuPart {
@@ -243,12 +305,20 @@ struct GpuPart {
   float color[4] = {1, 1, 1, 1};
   GLuint texture = 0;  // 0: the white one
   bool blend = false;
+  Bounds bounds;     // in its node's frame
+  size_t batch = 0;  // unskinned and opaque: its place among the renderer's batches
 };
 
 struct GpuModel {
   std::vector<GpuPart> parts;
   std::vector<ModelSkin> skins;
   std::vector<GLuint> textures;
+};
+
+// The unskinned opaque model part whose copies a batch gathers.
+struct PartBatch {
+  int model = 0, part = 0;
+  Copies copies;
 };
 
 struct ModelDraw {
@@ -361,12 +431,12 @@ Mat4 orthoMatrix(float radius, float nearZ, float farZ) {
 }  // namespace
 
 struct Renderer::Impl {
-  ProgramUniforms mesh, model, meshDepth, modelDepth;
+  ProgramUniforms lit, model, litDepth, modelDepth;  // instanced copies; skinned and blended parts
   GLuint lineProgram = 0, uiProgram = 0, skyProgram = 0;
   GLint lineViewProj = -1, uiScreen = -1, uiDepth = -1, uiAtlas = -1, uiPicture = -1;
   GLint skyForward = -1, skyRight = -1, skyUp = -1, skyZenith = -1, skyHorizon = -1;
   MeshBuffers meshes[kShapeCount];
-  GLuint instanceVbo = 0;
+  GLuint instanceVbo = 0;  // every instanced draw's copies of the frame, uploaded at once
   GLuint lineVao = 0, lineVbo = 0, uiVao = 0, uiVbo = 0;
   GLuint atlasTexture = 0, whiteTexture = 0;
   GLuint fbo = 0, colorRb = 0, depthRb = 0;        // the finished frame
@@ -391,6 +461,12 @@ struct Renderer::Impl {
   std::vector<Instance> instances[kShapeCount];    // opaque
   std::vector<Instance> translucent[kShapeCount];  // alpha below 1: blended after the opaque ones
   std::vector<ModelDraw> modelDraws;
+  Copies shapeCopies[kShapeCount];
+  Run translucentRuns[kShapeCount];
+  std::vector<PartBatch> batches;     // one per unskinned opaque part of every model
+  std::vector<uint32_t> batchOrder;   // those with copies in view, nearest first
+  std::vector<float> batchNearest;    // by batch: its nearest copy's squared distance
+  std::vector<Instance> frameCopies;  // what instanceVbo receives
   std::vector<Mat4> jointScratch;
   std::vector<LineVertex> lines;
   std::vector<UiVertex> ui;
@@ -568,22 +644,155 @@ struct Renderer::Impl {
     gl::Uniform1f(u.shadowOn, withShadow ? 1.0f : 0.0f);
   }
 
-  void drawShapes(bool translucentPass, FrameStats* st) {
+  // Where a copy goes this frame: among those drawn if its sphere reaches into the camera's
+  // view, among the shadow casters if it reaches into the sun's box. Whatever lies outside
+  // would cost its vertices and then be clipped whole.
+  void sortCopy(const Instance& in, const Bounds& b, bool casts, Copies& to) {
+    const float* m = in.model;  // column by column
+    Vec3 c{m[0] * b.centre.x + m[4] * b.centre.y + m[8] * b.centre.z + m[12],
+           m[1] * b.centre.x + m[5] * b.centre.y + m[9] * b.centre.z + m[13],
+           m[2] * b.centre.x + m[6] * b.centre.y + m[10] * b.centre.z + m[14]};
+    float stretch = 0;
+    for (int col = 0; col < 3; ++col)
+      stretch = std::max(stretch,
+                         m[col * 4] * m[col * 4] + m[col * 4 + 1] * m[col * 4 + 1] + m[col * 4 + 2] * m[col * 4 + 2]);
+    float r = b.radius * std::sqrt(stretch);
+    if (sphereInView(viewProj, c, r)) {
+      Vec3 d = c - camera.position;
+      to.seen.push_back({dot(d, d), in});
+    }
+    if (casts && sphereInView(lightViewProj, c, r)) to.casting.push_back(in);
+  }
+
+  Run append(const std::vector<Instance>& list) {
+    Run run{frameCopies.size(), GLsizei(list.size())};
+    frameCopies.insert(frameCopies.end(), list.begin(), list.end());
+    return run;
+  }
+
+  Run append(std::vector<Queued>& list) {
+    std::sort(list.begin(), list.end(), [](const Queued& a, const Queued& b) { return a.distance < b.distance; });
+    Run run{frameCopies.size(), GLsizei(list.size())};
+    for (const Queued& q : list) frameCopies.push_back(q.in);
+    return run;
+  }
+
+  // Sorts the frame's shapes and unskinned opaque model parts into their copies in view and
+  // their shadow casters, and hands every list to the GPU in one upload.
+  void queueCopies(bool shadows) {
     for (int s = 0; s < kShapeCount; ++s) {
-      auto& list = translucentPass ? translucent[s] : instances[s];
-      if (list.empty()) continue;
-      gl::BindVertexArray(meshes[s].vao);
-      gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-      gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
-      gl::DrawElementsInstanced(GL_TRIANGLES, meshes[s].indexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(list.size()));
-      if (!st) continue;
-      ++st->drawCalls;
-      st->shapes += int(list.size());
-      st->triangles += int(list.size()) * meshes[s].indexCount / 3;
+      shapeCopies[s].clear();
+      for (const Instance& in : instances[s]) sortCopy(in, meshes[s].bounds, shadows, shapeCopies[s]);
+    }
+    for (PartBatch& b : batches) b.copies.clear();
+    for (const ModelDraw& d : modelDraws) {
+      const GpuModel& gm = gpuModels[size_t(d.model)];
+      for (const GpuPart& part : gm.parts) {
+        if (part.blend || (part.skin >= 0 && size_t(part.skin) < gm.skins.size())) continue;
+        Mat4 model = d.world;
+        if (part.node >= 0 && size_t(part.node) < d.nodes.size()) model = d.world * d.nodes[size_t(part.node)];
+        Instance in;
+        std::copy(model.m.begin(), model.m.end(), in.model);
+        auto n = normalMatrix(model);
+        std::copy(n.begin(), n.end(), in.normal);
+        for (int i = 0; i < 4; ++i) in.color[i] = part.color[i] * d.tint[i];
+        sortCopy(in, part.bounds, shadows && d.castShadows, batches[part.batch].copies);
+      }
+    }
+    // Near to far, copies and batches alike: hidden pixels then fail the depth test before
+    // they are shaded, which a software renderer skips.
+    frameCopies.clear();
+    for (int s = 0; s < kShapeCount; ++s) {
+      shapeCopies[s].seenRun = append(shapeCopies[s].seen);
+      shapeCopies[s].castingRun = append(shapeCopies[s].casting);
+    }
+    batchOrder.clear();
+    batchNearest.assign(batches.size(), 0);
+    for (uint32_t i = 0; i < batches.size(); ++i) {
+      Copies& c = batches[i].copies;
+      c.seenRun = append(c.seen);
+      c.castingRun = append(c.casting);
+      if (c.seen.empty()) continue;
+      batchNearest[i] = c.seen.front().distance;
+      batchOrder.push_back(i);
+    }
+    std::stable_sort(batchOrder.begin(), batchOrder.end(),
+                     [&](uint32_t a, uint32_t b) { return batchNearest[a] < batchNearest[b]; });
+    // Far to near: translucent shapes blend over one another in order.
+    Vec3 eye = camera.position;
+    auto dist = [&](const Instance& i) {
+      Vec3 d{i.model[12] - eye.x, i.model[13] - eye.y, i.model[14] - eye.z};
+      return dot(d, d);
+    };
+    for (int s = 0; s < kShapeCount; ++s) {
+      auto& list = translucent[s];
+      std::sort(list.begin(), list.end(), [&](const Instance& a, const Instance& b) { return dist(a) > dist(b); });
+      translucentRuns[s] = append(list);
+    }
+    if (frameCopies.empty()) return;
+    gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(frameCopies.size() * sizeof(Instance)), frameCopies.data(),
+                   GL_STREAM_DRAW);
+  }
+
+  // One instanced draw: the mesh's vertices, its copies' placements from the frame's buffer.
+  void drawRun(GLuint vao, GLsizei indexCount, GLenum indexType, Run run) {
+    gl::BindVertexArray(vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    size_t base = run.first * sizeof(Instance);
+    for (int c = 0; c < 4; ++c)
+      attrib(GLuint(5 + c), 4, sizeof(Instance), base + offsetof(Instance, model) + size_t(c) * 16, 1);
+    for (int c = 0; c < 3; ++c)
+      attrib(GLuint(9 + c), 3, sizeof(Instance), base + offsetof(Instance, normal) + size_t(c) * 12, 1);
+    attrib(12, 4, sizeof(Instance), base + offsetof(Instance, color), 1);
+    gl::DrawElementsInstanced(GL_TRIANGLES, indexCount, indexType, nullptr, run.count);
+  }
+
+  // The shapes of one pass, one draw per kind: in view, casting shadows, or translucent.
+  enum class Pass { Seen, Casting, Translucent };
+  void drawShapes(Pass pass, FrameStats& st) {
+    for (int s = 0; s < kShapeCount; ++s) {
+      Run run = pass == Pass::Seen      ? shapeCopies[s].seenRun
+                : pass == Pass::Casting ? shapeCopies[s].castingRun
+                                        : translucentRuns[s];
+      if (!run.count) continue;
+      drawRun(meshes[s].vao, meshes[s].indexCount, GL_UNSIGNED_SHORT, run);
+      ++st.drawCalls;
+      if (pass == Pass::Casting) {
+        st.shadowCasters += run.count;
+      } else {
+        st.shapes += run.count;
+        st.triangles += run.count * meshes[s].indexCount / 3;
+      }
     }
   }
 
-  // Every queued model part of the wanted kind; `shadowPass` takes only the shadow casters.
+  // Every batch with copies for this pass as one instanced draw: in view nearest first, or
+  // the shadow casters.
+  void drawBatches(bool shadowPass, FrameStats& st) {
+    size_t n = shadowPass ? batches.size() : batchOrder.size();
+    for (size_t k = 0; k < n; ++k) {
+      const PartBatch& b = batches[shadowPass ? k : batchOrder[k]];
+      Run run = shadowPass ? b.copies.castingRun : b.copies.seenRun;
+      if (!run.count) continue;
+      const GpuPart& part = gpuModels[size_t(b.model)].parts[size_t(b.part)];
+      if (!shadowPass) {
+        gl::ActiveTexture(GL_TEXTURE0);
+        gl::BindTexture(GL_TEXTURE_2D, part.texture ? part.texture : whiteTexture);
+      }
+      drawRun(part.vao, part.indexCount, GL_UNSIGNED_INT, run);
+      ++st.drawCalls;
+      if (shadowPass) {
+        st.shadowCasters += run.count;
+      } else {
+        st.models += run.count;
+        st.triangles += run.count * part.indexCount / 3;
+      }
+    }
+  }
+
+  // Every queued skinned or blended model part of the wanted kind, one draw each; `shadowPass`
+  // takes only the shadow casters.
   void drawModels(const ProgramUniforms& u, bool shadowPass, bool blendPass, FrameStats& st) {
     for (const ModelDraw& d : modelDraws) {
       if (shadowPass && !d.castShadows) continue;
@@ -591,8 +800,9 @@ struct Renderer::Impl {
       for (const GpuPart& part : gm.parts) {
         if (!shadowPass && part.blend != blendPass) continue;
         if (shadowPass && part.blend) continue;
-        Mat4 model = d.world;
         bool skinned = part.skin >= 0 && size_t(part.skin) < gm.skins.size();
+        if (!skinned && !part.blend) continue;  // drawn with its copies in a batch
+        Mat4 model = d.world;
         if (skinned) {
           jointScratch.clear();
           const ModelSkin& skin = gm.skins[size_t(part.skin)];
@@ -635,9 +845,9 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
     const char* vs;
     const char* fs;
   };
-  GLuint meshProg = 0, modelProg = 0, meshDepth = 0, modelDepth = 0;
-  Want wants[] = {{&meshProg, kMeshVs, kLitFs},        {&modelProg, kModelVs, kLitFs},
-                  {&meshDepth, kMeshVs, kDepthFs},     {&modelDepth, kModelVs, kDepthFs},
+  GLuint litProg = 0, modelProg = 0, litDepth = 0, modelDepth = 0;
+  Want wants[] = {{&litProg, kInstancedVs, kLitFs},    {&modelProg, kModelVs, kLitFs},
+                  {&litDepth, kInstancedVs, kDepthFs}, {&modelDepth, kModelVs, kDepthFs},
                   {&m->lineProgram, kLineVs, kLineFs}, {&m->uiProgram, kUiVs, kUiFs},
                   {&m->skyProgram, kSkyVs, kSkyFs}};
   for (Want& w : wants) {
@@ -648,9 +858,9 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
       return nullptr;
     }
   }
-  m->mesh = uniformsOf(meshProg);
+  m->lit = uniformsOf(litProg);
   m->model = uniformsOf(modelProg);
-  m->meshDepth = uniformsOf(meshDepth);
+  m->litDepth = uniformsOf(litDepth);
   m->modelDepth = uniformsOf(modelDepth);
   m->lineViewProj = gl::GetUniformLocation(m->lineProgram, "uViewProj");
   m->uiScreen = gl::GetUniformLocation(m->uiProgram, "uScreen");
@@ -680,12 +890,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
     gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint16_t)), mesh.indices.data(),
                    GL_STATIC_DRAW);
     b.indexCount = GLsizei(mesh.indices.size());
-    gl::BindBuffer(GL_ARRAY_BUFFER, m->instanceVbo);
-    for (int c = 0; c < 4; ++c)
-      attrib(GLuint(2 + c), 4, sizeof(Instance), offsetof(Instance, model) + size_t(c) * 16, 1);
-    for (int c = 0; c < 3; ++c)
-      attrib(GLuint(6 + c), 3, sizeof(Instance), offsetof(Instance, normal) + size_t(c) * 12, 1);
-    attrib(9, 4, sizeof(Instance), offsetof(Instance, color), 1);
+    b.bounds = boundsOf(mesh.vertices);
   }
 
   gl::GenVertexArrays(1, &m->lineVao);
@@ -785,8 +990,8 @@ Renderer::~Renderer() {
   GLuint rbs[] = {m.colorRb, m.depthRb, m.msColorRb, m.msDepthRb};
   for (GLuint rb : rbs)
     if (rb) gl::DeleteRenderbuffers(1, &rb);
-  for (GLuint p : {m.mesh.program, m.model.program, m.meshDepth.program, m.modelDepth.program, m.lineProgram,
-                   m.uiProgram, m.skyProgram})
+  for (GLuint p : {m.lit.program, m.model.program, m.litDepth.program, m.modelDepth.program, m.lineProgram, m.uiProgram,
+                   m.skyProgram})
     gl::DeleteProgram(p);
 }
 
@@ -882,6 +1087,15 @@ int Renderer::addModel(const ModelData& data) {
     gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(p.indices.size() * sizeof(uint32_t)), p.indices.data(),
                    GL_STATIC_DRAW);
     part.indexCount = GLsizei(p.indices.size());
+    part.bounds = boundsOf(p.vertices);
+    bool skinned = part.skin >= 0 && size_t(part.skin) < gm.skins.size();
+    if (!skinned && !part.blend) {
+      part.batch = m.batches.size();
+      PartBatch b;
+      b.model = int(m.gpuModels.size());
+      b.part = int(gm.parts.size());
+      m.batches.push_back(std::move(b));
+    }
     gm.parts.push_back(part);
   }
   gl::BindVertexArray(0);
@@ -1049,10 +1263,12 @@ void Renderer::endFrame() {
   FrameStats& st = m.building;
   m.ensureFramebuffer();
 
-  // The sun's shadow map: opaque shapes and shadow-casting models, depth only.
+  // The sun's shadow map: opaque shapes and shadow-casting models inside the sun's box, depth
+  // only.
   bool shadows = m.sky && m.light.shadows;
+  if (shadows) m.updateLightView();
+  m.queueCopies(shadows);
   if (shadows) {
-    m.updateLightView();
     gl::BindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
     gl::Viewport(0, 0, kShadowSize, kShadowSize);
     gl::DepthMask(GL_TRUE);
@@ -1064,15 +1280,12 @@ void Renderer::endFrame() {
     gl::Disable(GL_CULL_FACE);
     gl::Enable(GL_POLYGON_OFFSET_FILL);
     gl::PolygonOffset(1.5f, 2.0f);
-    m.setLitUniforms(m.meshDepth, m.lightViewProj, false);
-    m.drawShapes(false, nullptr);
-    for (int s = 0; s < kShapeCount; ++s) st.shadowCasters += int(m.instances[s].size());
+    m.setLitUniforms(m.litDepth, m.lightViewProj, false);
+    m.drawShapes(Impl::Pass::Casting, st);
     if (!m.modelDraws.empty()) {
+      m.drawBatches(true, st);
       m.setLitUniforms(m.modelDepth, m.lightViewProj, false);
-      FrameStats ignored;
-      m.drawModels(m.modelDepth, true, false, ignored);
-      st.shadowCasters += ignored.shadowCasters;
-      st.drawCalls += ignored.drawCalls;
+      m.drawModels(m.modelDepth, true, false, st);
     }
     gl::Disable(GL_POLYGON_OFFSET_FILL);
   }
@@ -1094,17 +1307,11 @@ void Renderer::endFrame() {
 
   // Opaque things without blending (it costs a read per pixel in software), then the sky where
   // nothing was drawn, then the translucent shapes over them, testing depth but not writing it.
-  Vec3 eye = m.camera.position;
-  auto dist = [&](const Instance& i) {
-    Vec3 d{i.model[12] - eye.x, i.model[13] - eye.y, i.model[14] - eye.z};
-    return dot(d, d);
-  };
   gl::Disable(GL_BLEND);
-  for (auto& list : m.instances)  // near to far: hidden pixels fail the depth test before shading
-    std::sort(list.begin(), list.end(), [&](const Instance& a, const Instance& b) { return dist(a) < dist(b); });
-  m.setLitUniforms(m.mesh, m.viewProj, shadows);
-  m.drawShapes(false, &st);
+  m.setLitUniforms(m.lit, m.viewProj, shadows);
+  m.drawShapes(Impl::Pass::Seen, st);
   if (!m.modelDraws.empty()) {
+    m.drawBatches(false, st);
     m.setLitUniforms(m.model, m.viewProj, shadows);
     m.drawModels(m.model, false, false, st);
   }
@@ -1127,10 +1334,10 @@ void Renderer::endFrame() {
   gl::Enable(GL_BLEND);
   gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   gl::DepthMask(GL_FALSE);
-  for (auto& list : m.translucent)  // far to near: they blend over one another in order
-    std::sort(list.begin(), list.end(), [&](const Instance& a, const Instance& b) { return dist(a) > dist(b); });
-  m.setLitUniforms(m.mesh, m.viewProj, shadows);
-  m.drawShapes(true, &st);
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::BindTexture(GL_TEXTURE_2D, m.whiteTexture);
+  m.setLitUniforms(m.lit, m.viewProj, shadows);
+  m.drawShapes(Impl::Pass::Translucent, st);
   if (!m.modelDraws.empty()) {
     m.setLitUniforms(m.model, m.viewProj, shadows);
     m.drawModels(m.model, false, true, st);
