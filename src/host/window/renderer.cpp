@@ -103,9 +103,13 @@ uniform sampler2D uBaseTex;
 uniform sampler2DShadow uShadow;
 uniform float uShadowOn;
 out vec4 fragColor;
+// Linear light to display (sRGB) colour. The curve's pow costs a software renderer more than all
+// the lighting; three square roots follow it to within a quarter of a display step.
 vec3 toDisplay(vec3 c) {
   c = clamp(c, 0.0, 1.0);
-  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+  vec3 r1 = sqrt(c), r2 = sqrt(r1), r3 = sqrt(r2);
+  vec3 curve = 0.662002687 * r1 + 0.684122060 * r2 - 0.323583601 * r3 - 0.0225411470 * c;
+  return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
 float sunShadow(float facing) {
   if (uShadowOn < 0.5) return 1.0;
@@ -121,16 +125,23 @@ void main() {
   // flip between the game's axes and OpenGL's makes the winding no guide.
   vec3 n = normalize(vNormal);
   vec3 toEye = uEye - vWorld;
-  if (dot(n, toEye) < 0.0) n = -n;
+  float eyeDistance = length(toEye);
+  vec3 view = toEye / max(eyeDistance, 1e-6);
+  if (dot(n, view) < 0.0) n = -n;
   vec4 base = vColor * texture(uBaseTex, vUv);
   float facing = max(dot(n, -uLightDir), 0.0);
   float sun = facing > 0.0 ? facing * sunShadow(facing) : 0.0;
   vec3 hemi = mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5);
-  // A soft highlight (Blinn-Phong) so dark metal reads as metal, not as a hole.
-  vec3 h = normalize(normalize(toEye) - uLightDir);
-  float shine = sun > 0.0 ? pow(max(dot(n, h), 0.0), 24.0) * 0.18 : 0.0;
+  // A soft highlight (Blinn-Phong, exponent 24 by squaring) so dark metal reads as metal, not
+  // as a hole.
+  vec3 h = normalize(view - uLightDir);
+  float s2 = max(dot(n, h), 0.0);
+  s2 *= s2;
+  float s8 = s2 * s2;
+  s8 *= s8;
+  float shine = sun > 0.0 ? s8 * s8 * s8 * 0.18 : 0.0;
   vec3 c = base.rgb * (hemi + uLightColor * sun) + uLightColor * shine * sun;
-  float fog = 1.0 - exp(-max(length(toEye) - uFog.x, 0.0) * uFog.y);
+  float fog = 1.0 - exp(-max(eyeDistance - uFog.x, 0.0) * uFog.y);
   c = mix(c, uFogColor, fog);
   fragColor = vec4(toDisplay(c), base.a);
 }
