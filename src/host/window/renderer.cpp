@@ -1,6 +1,7 @@
 #include "host/window/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -428,6 +429,49 @@ void attrib(GLuint index, GLint size, GLsizei stride, size_t offset, GLuint divi
   gl::EnableVertexAttribArray(index);
   gl::VertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
   if (divisor) gl::VertexAttribDivisor(index, divisor);
+}
+
+// The texture bound to GL_TEXTURE_2D gets `rgba` and every smaller level down to 1 x 1, each
+// texel the average of the 2 x 2 above it, in linear light for sRGB data. Made here rather than
+// by glGenerateMipmap, which a software renderer runs as a render pass per level.
+void uploadMipmapped(GLenum format, int width, int height, const uint8_t* rgba, bool srgb) {
+  static const auto decode = [] {
+    std::array<float, 256> d{};
+    for (int i = 0; i < 256; ++i) d[size_t(i)] = toLinear(float(i) / 255);
+    return d;
+  }();
+  static const auto halfway = [] {  // the linear value halfway between two display steps
+    std::array<float, 255> h{};
+    for (int i = 0; i < 255; ++i) h[size_t(i)] = toLinear((float(i) + 0.5f) / 255);
+    return h;
+  }();
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  std::vector<uint8_t> above(rgba, rgba + size_t(width) * size_t(height) * 4), below;
+  int w = width, h = height;
+  for (int level = 1; w > 1 || h > 1; ++level) {
+    int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    below.resize(size_t(nw) * size_t(nh) * 4);
+    for (int y = 0; y < nh; ++y)
+      for (int x = 0; x < nw; ++x) {
+        size_t rows[2] = {size_t(std::min(2 * y, h - 1)) * size_t(w), size_t(std::min(2 * y + 1, h - 1)) * size_t(w)};
+        size_t cols[2] = {size_t(std::min(2 * x, w - 1)), size_t(std::min(2 * x + 1, w - 1))};
+        uint8_t* out = &below[(size_t(y) * size_t(nw) + size_t(x)) * 4];
+        for (int c = 0; c < 4; ++c) {
+          auto texel = [&](int i) { return above[(rows[i / 2] + cols[i % 2]) * 4 + size_t(c)]; };
+          if (srgb && c < 3) {
+            float v = (decode[texel(0)] + decode[texel(1)] + decode[texel(2)] + decode[texel(3)]) / 4;
+            out[c] = uint8_t(std::upper_bound(halfway.begin(), halfway.end(), v) - halfway.begin());
+          } else {
+            out[c] = uint8_t((texel(0) + texel(1) + texel(2) + texel(3) + 2) / 4);
+          }
+        }
+      }
+    gl::TexImage2D(GL_TEXTURE_2D, level, GLint(format), nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+    above.swap(below);
+    w = nw;
+    h = nh;
+  }
 }
 
 Mat4 orthoMatrix(float radius, float nearZ, float farZ) {
@@ -1064,11 +1108,8 @@ int Renderer::addModel(const ModelData& data) {
     GLuint t = 0;
     gl::GenTextures(1, &t);
     gl::BindTexture(GL_TEXTURE_2D, t);
-    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // sRGB storage: the sampler hands the shader linear values, and mipmaps average in linear.
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, im.width, im.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   im.rgba.data());
-    gl::GenerateMipmap(GL_TEXTURE_2D);
+    uploadMipmapped(GL_SRGB8_ALPHA8, im.width, im.height, im.rgba.data(), true);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -1253,10 +1294,9 @@ int Renderer::addPicture(int width, int height, const uint8_t* rgba) {
   GLuint t = 0;
   gl::GenTextures(1, &t);
   gl::BindTexture(GL_TEXTURE_2D, t);
-  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  // Plain RGBA, not sRGB: 2D colours reach the screen as given, and so do pictures.
-  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  gl::GenerateMipmap(GL_TEXTURE_2D);  // icons are drawn well below their size
+  // Plain RGBA, not sRGB: 2D colours reach the screen as given, and so do pictures. Mipmaps:
+  // icons are drawn well below their size.
+  uploadMipmapped(GL_RGBA8, width, height, rgba, false);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
