@@ -223,6 +223,15 @@ void main() {
 }
 )";
 
+// Rectangles and circles: their colour alone. Sampling the glyph atlas's white texel for them
+// cost the software renderer about half of all its 2D drawing.
+constexpr const char* kSolidFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
 struct Instance {
   float model[16];
   float normal[9];
@@ -239,12 +248,13 @@ struct UiVertex {
   float color[4];
 };
 
-// A run of 2D vertices drawn with one texture, at one depth; a layer is one run or several
-// (a picture between rectangles and text splits it).
+// A run of 2D vertices drawn with one texture (or none), at one depth; a layer is one run or
+// several (text between rectangles, or a picture, splits it).
+constexpr GLuint kSolid = ~GLuint(0);
 struct Layer {
   float planeDistance = 0;
   size_t first = 0, count = 0;  // UI vertices
-  GLuint picture = 0;           // 0: the glyph atlas
+  GLuint picture = 0;           // 0: the glyph atlas; kSolid: plain colour
 };
 
 // A sphere round a mesh's vertices, in the mesh's own frame.
@@ -487,8 +497,9 @@ Mat4 orthoMatrix(float radius, float nearZ, float farZ) {
 
 struct Renderer::Impl {
   ProgramUniforms lit, model, litDepth, modelDepth;  // instanced copies; skinned and blended parts
-  GLuint lineProgram = 0, uiProgram = 0, skyProgram = 0;
+  GLuint lineProgram = 0, uiProgram = 0, skyProgram = 0, solidProgram = 0;
   GLint lineViewProj = -1, uiScreen = -1, uiDepth = -1, uiAtlas = -1, uiPicture = -1;
+  GLint solidScreen = -1, solidDepth = -1;
   GLint skyForward = -1, skyRight = -1, skyUp = -1, skyZenith = -1, skyHorizon = -1;
   MeshBuffers meshes[kShapeCount];
   GLuint instanceVbo = 0;  // every instanced draw's copies of the frame, uploaded at once
@@ -909,7 +920,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   Want wants[] = {{&litProg, kInstancedVs, kLitFs},    {&modelProg, kModelVs, kLitFs},
                   {&litDepth, kInstancedVs, kDepthFs}, {&modelDepth, kModelVs, kDepthFs},
                   {&m->lineProgram, kLineVs, kLineFs}, {&m->uiProgram, kUiVs, kUiFs},
-                  {&m->skyProgram, kSkyVs, kSkyFs}};
+                  {&m->skyProgram, kSkyVs, kSkyFs},    {&m->solidProgram, kUiVs, kSolidFs}};
   for (Want& w : wants) {
     *w.out = program(header, w.vs, w.fs, error);
     if (!*w.out) {
@@ -927,6 +938,8 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   m->uiDepth = gl::GetUniformLocation(m->uiProgram, "uDepth");
   m->uiAtlas = gl::GetUniformLocation(m->uiProgram, "uAtlas");
   m->uiPicture = gl::GetUniformLocation(m->uiProgram, "uPicture");
+  m->solidScreen = gl::GetUniformLocation(m->solidProgram, "uScreen");
+  m->solidDepth = gl::GetUniformLocation(m->solidProgram, "uDepth");
   m->skyForward = gl::GetUniformLocation(m->skyProgram, "uForward");
   m->skyRight = gl::GetUniformLocation(m->skyProgram, "uRight");
   m->skyUp = gl::GetUniformLocation(m->skyProgram, "uUp");
@@ -1051,7 +1064,7 @@ Renderer::~Renderer() {
   for (GLuint rb : rbs)
     if (rb) gl::DeleteRenderbuffers(1, &rb);
   for (GLuint p : {m.lit.program, m.model.program, m.litDepth.program, m.modelDepth.program, m.lineProgram, m.uiProgram,
-                   m.skyProgram})
+                   m.skyProgram, m.solidProgram})
     gl::DeleteProgram(p);
 }
 
@@ -1223,13 +1236,13 @@ void Renderer::beginLayer(float planeDistance) {
 }
 
 void Renderer::fillRect(const Rect& r, Rgba color) {
-  impl_->ensureLayer();
+  impl_->ensureLayer(kSolid);
   impl_->solidQuad(r.x, r.y, r.x + r.width, r.y + r.height, color);
 }
 
 void Renderer::strokeRect(const Rect& r, Rgba color, float t) {
   Impl& m = *impl_;
-  m.ensureLayer();
+  m.ensureLayer(kSolid);
   t = std::max(0.0f, std::min({t, r.width / 2, r.height / 2}));
   float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
   m.solidQuad(x0, y0, x1, y0 + t, color);
@@ -1240,7 +1253,7 @@ void Renderer::strokeRect(const Rect& r, Rgba color, float t) {
 
 void Renderer::fillCircle(float cx, float cy, float radius, Rgba color) {
   Impl& m = *impl_;
-  m.ensureLayer();
+  m.ensureLayer(kSolid);
   int segments = std::clamp(int(radius), 12, 64);
   for (int i = 0; i < segments; ++i) {
     float a0 = 2 * kPi * float(i) / float(segments), a1 = 2 * kPi * float(i + 1) / float(segments);
@@ -1251,7 +1264,7 @@ void Renderer::fillCircle(float cx, float cy, float radius, Rgba color) {
 
 void Renderer::strokeCircle(float cx, float cy, float radius, Rgba color, float t) {
   Impl& m = *impl_;
-  m.ensureLayer();
+  m.ensureLayer(kSolid);
   int segments = std::clamp(int(radius), 12, 64);
   float r0 = std::max(0.0f, radius - t);
   for (int i = 0; i < segments; ++i) {
@@ -1439,19 +1452,28 @@ void Renderer::endFrame() {
     gl::DepthMask(GL_FALSE);  // a canvas hides nothing drawn after it
     GLuint bound = m.atlasTexture;
     gl::Uniform1i(m.uiPicture, 0);
+    gl::UseProgram(m.solidProgram);
+    gl::Uniform2f(m.solidScreen, float(m.width), float(m.height));
+    bool solid = true;
     for (const Layer& layer : m.layers) {
       if (!layer.count) continue;
       if (layer.planeDistance > 0)
         gl::Enable(GL_DEPTH_TEST);
       else
         gl::Disable(GL_DEPTH_TEST);
-      GLuint want = layer.picture ? layer.picture : m.atlasTexture;
-      if (want != bound) {
-        gl::BindTexture(GL_TEXTURE_2D, want);
-        gl::Uniform1i(m.uiPicture, layer.picture ? 1 : 0);
-        bound = want;
+      if ((layer.picture == kSolid) != solid) {
+        solid = !solid;
+        gl::UseProgram(solid ? m.solidProgram : m.uiProgram);
       }
-      gl::Uniform1f(m.uiDepth, m.layerDepth(layer.planeDistance));
+      if (!solid) {
+        GLuint want = layer.picture ? layer.picture : m.atlasTexture;
+        if (want != bound) {
+          gl::BindTexture(GL_TEXTURE_2D, want);
+          gl::Uniform1i(m.uiPicture, layer.picture ? 1 : 0);
+          bound = want;
+        }
+      }
+      gl::Uniform1f(solid ? m.solidDepth : m.uiDepth, m.layerDepth(layer.planeDistance));
       gl::DrawArrays(GL_TRIANGLES, GLint(layer.first), GLsizei(layer.count));
       ++st.drawCalls;
     }
