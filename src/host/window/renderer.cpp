@@ -153,30 +153,37 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// The sky: a full-screen triangle behind everything, coloured by how far above the horizon each
-// pixel looks. skyAt() repeats this on the CPU.
+// The sky: a grid over the whole screen behind everything, coloured at each corner by how far
+// above the horizon it looks and blended linearly between (a pixel's own direction cost a
+// software renderer twice as much; across a cell the colour stays within a display step of
+// it). skyAt() repeats this on the CPU.
+constexpr int kSkyColumns = 16, kSkyRows = 48;
 constexpr const char* kSkyVs = R"(
-out vec2 vNdc;
-void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vNdc = p;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-constexpr const char* kSkyFs = R"(
-in vec2 vNdc;
 uniform vec3 uForward;
 uniform vec3 uRight;  // scaled by tan(half the horizontal field of view)
 uniform vec3 uUp;     // scaled by tan(half the vertical one)
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
-out vec4 fragColor;
+out vec3 vColor;
+const int kColumns = 16;
+const int kRows = 48;
 void main() {
-  vec3 d = normalize(uForward + vNdc.x * uRight + vNdc.y * uUp);
+  int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;  // two triangles a cell
+  int column = cell - (cell / kColumns) * kColumns, row = cell / kColumns;
+  int right = corner == 1 || corner == 2 || corner == 4 ? 1 : 0;
+  int up = corner == 2 || corner == 4 || corner == 5 ? 1 : 0;
+  vec2 p = vec2(float(column + right) / float(kColumns), float(row + up) / float(kRows)) * 2.0 - 1.0;
+  vec3 d = normalize(uForward + p.x * uRight + p.y * uUp);
   float t = clamp(d.y / 0.45, 0.0, 1.0);
-  fragColor = vec4(mix(uHorizon, uZenith, t * t * (3.0 - 2.0 * t)), 1.0);
+  vColor = mix(uHorizon, uZenith, t * t * (3.0 - 2.0 * t));
+  gl_Position = vec4(p, 1.0, 1.0);
 }
+)";
+
+constexpr const char* kSkyFs = R"(
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 constexpr const char* kLineVs = R"(
@@ -1397,7 +1404,7 @@ void Renderer::endFrame() {
     gl::Uniform3f(m.skyHorizon, hor[0], hor[1], hor[2]);
     gl::DepthMask(GL_FALSE);
     gl::BindVertexArray(m.lineVao);
-    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    gl::DrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
     ++st.drawCalls;
   }
   gl::Enable(GL_BLEND);
