@@ -37,7 +37,7 @@ uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
-out vec4 vColor;
+flat out vec4 vColor;  // one colour a copy or a part
 out vec2 vUv;
 out vec3 vShadow;
 void main() {
@@ -68,7 +68,7 @@ uniform mat4 uJoints[48];
 uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
-out vec4 vColor;
+flat out vec4 vColor;  // one colour a copy or a part
 out vec2 vUv;
 out vec3 vShadow;
 void main() {
@@ -90,7 +90,7 @@ void main() {
 constexpr const char* kLitFs = R"(
 in vec3 vNormal;
 in vec3 vWorld;
-in vec4 vColor;
+flat in vec4 vColor;
 in vec2 vUv;
 in vec3 vShadow;
 uniform vec3 uEye;
@@ -112,6 +112,13 @@ vec3 toDisplay(vec3 c) {
   vec3 curve = 0.662002687 * r1 + 0.684122060 * r2 - 0.323583601 * r3 - 0.0225411470 * c;
   return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
+// Model textures hold display (sRGB) colours in plain RGBA8, which a software renderer filters
+// far faster than an sRGB texture; this turns them linear, to within a tenth of a display step
+// and exactly at black and white.
+vec3 textureToLinear(vec3 c) {
+  vec3 curve = 0.00102856808 + c * (0.0291295331 + c * (0.55465960 + c * (0.538306111 - c * 0.123123811)));
+  return mix(c * (1.0 / 12.92), curve, step(vec3(0.04045), c));
+}
 float sunShadow(float facing) {
   if (uShadowOn < 0.5) return 1.0;
   vec3 s = vShadow;
@@ -129,7 +136,8 @@ void main() {
   float eyeDistance = length(toEye);
   vec3 view = toEye / max(eyeDistance, 1e-6);
   if (dot(n, view) < 0.0) n = -n;
-  vec4 base = vColor * texture(uBaseTex, vUv);
+  vec4 texel = texture(uBaseTex, vUv);
+  vec4 base = vColor * vec4(textureToLinear(texel.rgb), texel.a);
   float facing = max(dot(n, -uLightDir), 0.0);
   float sun = facing > 0.0 ? facing * sunShadow(facing) : 0.0;
   vec3 hemi = mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5);
@@ -1128,8 +1136,8 @@ int Renderer::addModel(const ModelData& data) {
     GLuint t = 0;
     gl::GenTextures(1, &t);
     gl::BindTexture(GL_TEXTURE_2D, t);
-    // sRGB storage: the sampler hands the shader linear values, and mipmaps average in linear.
-    uploadMipmapped(GL_SRGB8_ALPHA8, im.width, im.height, im.rgba.data(), true);
+    // Display colours as they are (the lit shader turns them linear); mipmaps average in linear.
+    uploadMipmapped(GL_RGBA8, im.width, im.height, im.rgba.data(), true);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
