@@ -23,6 +23,7 @@ namespace vk::gl {
   X(PFNGLDEPTHFUNCPROC, DepthFunc)                                           \
   X(PFNGLDEPTHMASKPROC, DepthMask)                                           \
   X(PFNGLCULLFACEPROC, CullFace)                                             \
+  X(PFNGLFRONTFACEPROC, FrontFace)                                           \
   X(PFNGLGETERRORPROC, GetError)                                             \
   X(PFNGLFINISHPROC, Finish)                                                 \
   X(PFNGLGETSTRINGPROC, GetString)                                           \

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "host/window/font.h"
 #include "host/window/gl_api.h"
@@ -293,6 +294,45 @@ Bounds boundsOf(const std::vector<V>& vertices) {
   return {(lo + hi) * 0.5f, length(hi - lo) * 0.5f};
 }
 
+// +1 when a mesh is closed and its triangles wind counter-clockwise seen from outside, -1 when
+// clockwise, 0 when it is open or not wound one way throughout: such a mesh shows both sides.
+// Closed means every edge, by where its ends lie, is met by exactly one other triangle, running
+// the other way.
+template <class V, class I>
+int facingOf(const std::vector<V>& vertices, const std::vector<I>& indices) {
+  if (indices.size() < 12 || indices.size() % 3) return 0;
+  std::unordered_map<uint64_t, uint32_t> points;  // quantised position -> its number
+  std::vector<uint32_t> point(vertices.size());
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    Vec3 p = positionOf(vertices[i]);
+    auto q = [](float x) { return uint64_t(std::llround(double(x) * 1e4)) & 0x1fffff; };
+    uint64_t key = q(p.x) | q(p.y) << 21 | q(p.z) << 42;
+    point[i] = points.emplace(key, uint32_t(points.size())).first->second;
+  }
+  std::unordered_map<uint64_t, int> edges;  // directed, by point numbers
+  double volume = 0;
+  for (size_t t = 0; t < indices.size(); t += 3) {
+    size_t k[3] = {size_t(indices[t]), size_t(indices[t + 1]), size_t(indices[t + 2])};
+    if (k[0] >= vertices.size() || k[1] >= vertices.size() || k[2] >= vertices.size()) return 0;
+    for (int e = 0; e < 3; ++e) {
+      uint32_t a = point[k[e]], b = point[k[(e + 1) % 3]];
+      if (a == b || ++edges[uint64_t(a) << 32 | b] > 1) return 0;
+    }
+    Vec3 a = positionOf(vertices[k[0]]), b = positionOf(vertices[k[1]]), c = positionOf(vertices[k[2]]);
+    volume += double(dot(a, cross(b, c)));
+  }
+  for (const auto& [edge, n] : edges)
+    if (!edges.count(edge >> 32 | edge << 32)) return 0;
+  return volume > 0 ? 1 : volume < 0 ? -1 : 0;
+}
+
+// The sign of the determinant of a matrix's upper 3 x 3 (column by column): -1 when it mirrors.
+int handedness(const float* m) {
+  float d =
+      m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) + m[8] * (m[1] * m[6] - m[5] * m[2]);
+  return d < 0 ? -1 : 1;
+}
+
 // Whether a sphere reaches into the box a view-projection matrix maps onto [-1, 1]: the six
 // planes of its rows (a perspective view's frustum, the sun's orthographic box).
 bool sphereInView(const Mat4& vp, Vec3 c, float r) {
@@ -319,20 +359,26 @@ struct Queued {
 
 // This frame's copies of one mesh (a shape, or an unskinned opaque model part): those in the
 // camera's view, nearest first, and those inside the sun's box, which cast into the shadow map.
+// Each list knows whether its copies all mirror the mesh (-1) or none does (1); 2: some do.
 struct Copies {
   std::vector<Queued> seen;
   std::vector<Instance> casting;
   Run seenRun, castingRun;
+  int seenHand = 0, castingHand = 0;
   void clear() {
     seen.clear();
     casting.clear();
+    seenHand = castingHand = 0;
   }
 };
+
+void noteHand(int& list, int hand) { list = list == 0 || list == hand ? hand : 2; }
 
 struct MeshBuffers {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
   Bounds bounds;
+  int facing = 0;  // facingOf()
 };
 
 struct GpuPart {
@@ -343,6 +389,7 @@ struct GpuPart {
   GLuint texture = 0;  // 0: the white one
   bool blend = false;
   Bounds bounds;     // in its node's frame
+  int facing = 0;    // facingOf()
   size_t batch = 0;  // unskinned and opaque: its place among the renderer's batches
 };
 
@@ -539,6 +586,7 @@ struct Renderer::Impl {
   ViewCamera camera;
   Light light;
   Mat4 viewProj, proj, lightViewProj;
+  int viewHand = 1, lightHand = 1;                 // handedness() of the camera's and the sun's view
   std::vector<Instance> instances[kShapeCount];    // opaque
   std::vector<Instance> translucent[kShapeCount];  // alpha below 1: blended after the opaque ones
   std::vector<ModelDraw> modelDraws;
@@ -671,7 +719,9 @@ struct Renderer::Impl {
     if (!(camera.farZ > camera.nearZ)) camera.farZ = camera.nearZ + 1000;
     float fov = std::clamp(camera.fovY, 1.0f, 179.0f);
     proj = perspectiveMatrix(fov, float(width) / float(height), camera.nearZ, camera.farZ);
-    viewProj = proj * viewMatrix(camera.position, camera.rotation);
+    Mat4 view = viewMatrix(camera.position, camera.rotation);
+    viewHand = handedness(view.m.data());
+    viewProj = proj * view;
   }
 
   // The sky's two colours (display colours): the background overhead, and a paler horizon,
@@ -708,7 +758,9 @@ struct Renderer::Impl {
     float x = std::round(dot(centre, right) / texel) * texel, y = std::round(dot(centre, up) / texel) * texel;
     centre = right * x + up * y + dir * dot(centre, dir);
     float back = kShadowRadius + 40;
-    lightViewProj = orthoMatrix(kShadowRadius, 0.5f, back + kShadowRadius + 20) * viewMatrix(centre - dir * back, q);
+    Mat4 view = viewMatrix(centre - dir * back, q);
+    lightHand = handedness(view.m.data());
+    lightViewProj = orthoMatrix(kShadowRadius, 0.5f, back + kShadowRadius + 20) * view;
   }
 
   void setLitUniforms(const ProgramUniforms& u, const Mat4& vp, bool withShadow) {
@@ -743,11 +795,16 @@ struct Renderer::Impl {
       stretch = std::max(stretch,
                          m[col * 4] * m[col * 4] + m[col * 4 + 1] * m[col * 4 + 1] + m[col * 4 + 2] * m[col * 4 + 2]);
     float r = b.radius * std::sqrt(stretch);
+    int hand = handedness(m);
     if (sphereInView(viewProj, c, r)) {
       Vec3 d = c - camera.position;
       to.seen.push_back({dot(d, d), in});
+      noteHand(to.seenHand, hand);
     }
-    if (casts && sphereInView(lightViewProj, c, r)) to.casting.push_back(in);
+    if (casts && sphereInView(lightViewProj, c, r)) {
+      to.casting.push_back(in);
+      noteHand(to.castingHand, hand);
+    }
   }
 
   Run append(const std::vector<Instance>& list) {
@@ -822,6 +879,19 @@ struct Renderer::Impl {
   }
 
   // One instanced draw: the mesh's vertices, its copies' placements from the frame's buffer.
+  // Back faces of a closed mesh are hidden behind its front ones, in the camera's view and in
+  // the sun's alike: left out, they cost neither the triangle setup nor their pixels.
+  // `facing` is the mesh's facingOf(), `hand` its copies' handedness(), `viewHand` the view's.
+  void cullBackFaces(int facing, int hand, int viewHand) {
+    if (!facing || hand == 2) {
+      gl::Disable(GL_CULL_FACE);
+      return;
+    }
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
+    gl::FrontFace(facing * hand * viewHand > 0 ? GL_CCW : GL_CW);
+  }
+
   void drawRun(GLuint vao, GLsizei indexCount, GLenum indexType, Run run) {
     gl::BindVertexArray(vao);
     gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -842,6 +912,13 @@ struct Renderer::Impl {
                 : pass == Pass::Casting ? shapeCopies[s].castingRun
                                         : translucentRuns[s];
       if (!run.count) continue;
+      // Translucent shapes show their far side through the near one.
+      if (pass == Pass::Translucent)
+        cullBackFaces(0, 1, 1);
+      else if (pass == Pass::Seen)
+        cullBackFaces(meshes[s].facing, shapeCopies[s].seenHand, viewHand);
+      else
+        cullBackFaces(meshes[s].facing, shapeCopies[s].castingHand, lightHand);
       drawRun(meshes[s].vao, meshes[s].indexCount, GL_UNSIGNED_SHORT, run);
       ++st.drawCalls;
       if (pass == Pass::Casting) {
@@ -862,6 +939,10 @@ struct Renderer::Impl {
       Run run = shadowPass ? b.copies.castingRun : b.copies.seenRun;
       if (!run.count) continue;
       const GpuPart& part = gpuModels[size_t(b.model)].parts[size_t(b.part)];
+      if (shadowPass)
+        cullBackFaces(part.facing, b.copies.castingHand, lightHand);
+      else
+        cullBackFaces(part.facing, b.copies.seenHand, viewHand);
       if (!shadowPass) {
         gl::ActiveTexture(GL_TEXTURE0);
         gl::BindTexture(GL_TEXTURE_2D, part.texture ? part.texture : whiteTexture);
@@ -900,6 +981,7 @@ struct Renderer::Impl {
         }
         gl::UniformMatrix4fv(u.model, 1, GL_FALSE, model.m.data());
         gl::Uniform1f(u.skinned, skinned ? 1.0f : 0.0f);
+        cullBackFaces(part.blend ? 0 : part.facing, handedness(model.m.data()), shadowPass ? lightHand : viewHand);
         if (!shadowPass) {
           auto n = normalMatrix(model);
           gl::UniformMatrix3fv(u.normalMat, 1, GL_FALSE, n.data());
@@ -979,6 +1061,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
                    GL_STATIC_DRAW);
     b.indexCount = GLsizei(mesh.indices.size());
     b.bounds = boundsOf(mesh.vertices);
+    b.facing = facingOf(mesh.vertices, mesh.indices);
   }
 
   gl::GenVertexArrays(1, &m->lineVao);
@@ -1173,6 +1256,7 @@ int Renderer::addModel(const ModelData& data) {
                    GL_STATIC_DRAW);
     part.indexCount = GLsizei(p.indices.size());
     part.bounds = boundsOf(p.vertices);
+    part.facing = facingOf(p.vertices, p.indices);
     bool skinned = part.skin >= 0 && size_t(part.skin) < gm.skins.size();
     if (!skinned && !part.blend) {
       part.batch = m.batches.size();
@@ -1371,6 +1455,7 @@ void Renderer::endFrame() {
       m.setLitUniforms(m.modelDepth, m.lightViewProj, false);
       m.drawModels(m.modelDepth, true, false, st);
     }
+    gl::Disable(GL_CULL_FACE);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
   }
 
@@ -1383,7 +1468,7 @@ void Renderer::endFrame() {
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LEQUAL);
-  gl::Disable(GL_CULL_FACE);  // planes are seen from both sides; the shader lights back faces
+  gl::Disable(GL_CULL_FACE);  // open meshes are seen from both sides; the shader lights back faces
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_2D, m.shadowTex);
   gl::ActiveTexture(GL_TEXTURE0);
@@ -1399,6 +1484,7 @@ void Renderer::endFrame() {
     m.setLitUniforms(m.model, m.viewProj, shadows);
     m.drawModels(m.model, false, false, st);
   }
+  gl::Disable(GL_CULL_FACE);
   if (m.sky) {
     float zen[3], hor[3];
     m.skyColors(zen, hor);
@@ -1426,6 +1512,7 @@ void Renderer::endFrame() {
     m.setLitUniforms(m.model, m.viewProj, shadows);
     m.drawModels(m.model, false, true, st);
   }
+  gl::Disable(GL_CULL_FACE);
   gl::DepthMask(GL_TRUE);
 
   // The world is resolved here, depth too: lines and 2D layers go on top without samples (some
