@@ -333,17 +333,36 @@ int handedness(const float* m) {
   return d < 0 ? -1 : 1;
 }
 
-// Whether a sphere reaches into the box a view-projection matrix maps onto [-1, 1]: the six
-// planes of its rows (a perspective view's frustum, the sun's orthographic box).
-bool sphereInView(const Mat4& vp, Vec3 c, float r) {
-  for (int k = 0; k < 3; ++k)
-    for (float sign : {1.0f, -1.0f}) {
-      float a = vp.at(3, 0) + sign * vp.at(k, 0), b = vp.at(3, 1) + sign * vp.at(k, 1);
-      float e = vp.at(3, 2) + sign * vp.at(k, 2), d = vp.at(3, 3) + sign * vp.at(k, 3);
-      if (a * c.x + b * c.y + e * c.z + d < -r * std::sqrt(a * a + b * b + e * e)) return false;
-    }
-  return true;
-}
+// The box a view-projection matrix maps onto [-1, 1] (a perspective view's frustum, the sun's
+// orthographic box) as six planes from its rows, each scaled to give distances in metres.
+struct Frustum {
+  float planes[6][4] = {};
+  explicit Frustum(const Mat4& vp = Mat4{}) {
+    for (int k = 0; k < 3; ++k)
+      for (int side = 0; side < 2; ++side) {
+        float sign = side ? -1.0f : 1.0f, *p = planes[k * 2 + side];
+        for (int col = 0; col < 4; ++col) p[col] = vp.at(3, col) + sign * vp.at(k, col);
+        float n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        for (int col = 0; col < 4; ++col) p[col] = n > 0 ? p[col] / n : 0;
+      }
+  }
+  float distance(int plane, Vec3 c) const {
+    const float* p = planes[plane];
+    return p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3];
+  }
+  // Whether a sphere reaches into the box.
+  bool reaches(Vec3 c, float r) const {
+    for (int i = 0; i < 6; ++i)
+      if (distance(i, c) < -r) return false;
+    return true;
+  }
+  // Whether a sphere moved from `c` to `c + sweep` reaches into it on the way.
+  bool reachesSwept(Vec3 c, float r, Vec3 sweep) const {
+    for (int i = 0; i < 6; ++i)
+      if (distance(i, c) < -r && distance(i, c + sweep) < -r) return false;
+    return true;
+  }
+};
 
 // A run of copies in the frame's instance buffer: one instanced draw.
 struct Run {
@@ -423,6 +442,9 @@ struct ProgramUniforms {
 constexpr int kAtlasSize = 1024;  // a few dozen sizes of Latin text fit; memory counts on phones
 constexpr int kShadowSize = 1024;
 constexpr float kShadowRadius = 24;  // metres around the middle of the view that get shadows
+// How deep the sun's box is along the sunlight: from 64 m before the middle of the view's
+// shadows to 44 m beyond it.
+constexpr float kSunReach = 2 * kShadowRadius + 60;
 
 float toLinear(float c) {
   c = std::clamp(c, 0.0f, 1.0f);
@@ -586,6 +608,7 @@ struct Renderer::Impl {
   ViewCamera camera;
   Light light;
   Mat4 viewProj, proj, lightViewProj;
+  Frustum viewBox, sunBox;
   int viewHand = 1, lightHand = 1;                 // handedness() of the camera's and the sun's view
   std::vector<Instance> instances[kShapeCount];    // opaque
   std::vector<Instance> translucent[kShapeCount];  // alpha below 1: blended after the opaque ones
@@ -722,6 +745,7 @@ struct Renderer::Impl {
     Mat4 view = viewMatrix(camera.position, camera.rotation);
     viewHand = handedness(view.m.data());
     viewProj = proj * view;
+    viewBox = Frustum(viewProj);
   }
 
   // The sky's two colours (display colours): the background overhead, and a paler horizon,
@@ -757,10 +781,11 @@ struct Renderer::Impl {
     float texel = 2 * kShadowRadius / float(kShadowSize);
     float x = std::round(dot(centre, right) / texel) * texel, y = std::round(dot(centre, up) / texel) * texel;
     centre = right * x + up * y + dir * dot(centre, dir);
-    float back = kShadowRadius + 40;
+    float back = kSunReach - kShadowRadius - 20;
     Mat4 view = viewMatrix(centre - dir * back, q);
     lightHand = handedness(view.m.data());
-    lightViewProj = orthoMatrix(kShadowRadius, 0.5f, back + kShadowRadius + 20) * view;
+    lightViewProj = orthoMatrix(kShadowRadius, 0.5f, kSunReach) * view;
+    sunBox = Frustum(lightViewProj);
   }
 
   void setLitUniforms(const ProgramUniforms& u, const Mat4& vp, bool withShadow) {
@@ -796,12 +821,14 @@ struct Renderer::Impl {
                          m[col * 4] * m[col * 4] + m[col * 4 + 1] * m[col * 4 + 1] + m[col * 4 + 2] * m[col * 4 + 2]);
     float r = b.radius * std::sqrt(stretch);
     int hand = handedness(m);
-    if (sphereInView(viewProj, c, r)) {
+    if (viewBox.reaches(c, r)) {
       Vec3 d = c - camera.position;
       to.seen.push_back({dot(d, d), in});
       noteHand(to.seenHand, hand);
     }
-    if (casts && sphereInView(lightViewProj, c, r)) {
+    // A caster counts when it lies in the sun's box and its shadow, as far as the box reaches
+    // along the sunlight, can fall somewhere the camera sees.
+    if (casts && sunBox.reaches(c, r) && viewBox.reachesSwept(c, r, light.direction * kSunReach)) {
       to.casting.push_back(in);
       noteHand(to.castingHand, hand);
     }
