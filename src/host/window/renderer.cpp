@@ -20,8 +20,8 @@ constexpr const char* kDesktopHeader = "#version 330 core\n";
 constexpr const char* kGlesHeader = "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
 
 // Shapes and unskinned model parts, every copy of one mesh in one draw: each instance brings its
-// own placement, normal matrix and colour (a model part's colour times its copy's tint). Shapes
-// have no texture coordinates and sample the white texture.
+// own placement and colour (a model part's colour times its copy's tint). Shapes have no
+// texture coordinates and sample the white texture.
 constexpr const char* kInstancedVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -30,10 +30,7 @@ layout(location = 5) in vec4 iModel0;
 layout(location = 6) in vec4 iModel1;
 layout(location = 7) in vec4 iModel2;
 layout(location = 8) in vec4 iModel3;
-layout(location = 9) in vec3 iNormal0;
-layout(location = 10) in vec3 iNormal1;
-layout(location = 11) in vec3 iNormal2;
-layout(location = 12) in vec4 iColor;
+layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vNormal;
@@ -43,7 +40,10 @@ out vec2 vUv;
 out vec3 vShadow;
 void main() {
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0);
-  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  // The cofactor matrix turns normals as the placement's inverse transpose does, up to a scale
+  // and a sign (the fragment shader normalises, and lights the side facing the eye).
+  mat3 m = mat3(iModel0.xyz, iModel1.xyz, iModel2.xyz);
+  vNormal = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])) * aNormal;
   vWorld = world.xyz;
   vColor = iColor;
   vUv = aUv;
@@ -250,7 +250,6 @@ void main() { fragColor = vColor; }
 
 struct Instance {
   float model[16];
-  float normal[9];
   float color[4];
 };
 
@@ -863,8 +862,6 @@ struct Renderer::Impl {
         if (part.node >= 0 && size_t(part.node) < d.nodes.size()) model = d.world * d.nodes[size_t(part.node)];
         Instance in;
         std::copy(model.m.begin(), model.m.end(), in.model);
-        auto n = normalMatrix(model);
-        std::copy(n.begin(), n.end(), in.normal);
         for (int i = 0; i < 4; ++i) in.color[i] = part.color[i] * d.tint[i];
         sortCopy(in, part.bounds, shadows && d.castShadows, batches[part.batch].copies);
       }
@@ -925,9 +922,7 @@ struct Renderer::Impl {
     size_t base = run.first * sizeof(Instance);
     for (int c = 0; c < 4; ++c)
       attrib(GLuint(5 + c), 4, sizeof(Instance), base + offsetof(Instance, model) + size_t(c) * 16, 1);
-    for (int c = 0; c < 3; ++c)
-      attrib(GLuint(9 + c), 3, sizeof(Instance), base + offsetof(Instance, normal) + size_t(c) * 12, 1);
-    attrib(12, 4, sizeof(Instance), base + offsetof(Instance, color), 1);
+    attrib(9, 4, sizeof(Instance), base + offsetof(Instance, color), 1);
     gl::DrawElementsInstanced(GL_TRIANGLES, indexCount, indexType, nullptr, run.count);
   }
 
@@ -1225,8 +1220,6 @@ void Renderer::setLight(const Light& light) {
 void Renderer::drawShape(Shape shape, const Mat4& model, Rgba color) {
   Instance in;
   std::copy(model.m.begin(), model.m.end(), in.model);
-  auto n = normalMatrix(model);
-  std::copy(n.begin(), n.end(), in.normal);
   // Scene colours are display colours; light adds up in linear terms.
   in.color[0] = toLinear(color.r);
   in.color[1] = toLinear(color.g);
