@@ -162,37 +162,34 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// The sky: a grid over the whole screen behind everything, coloured at each corner by how far
-// above the horizon it looks and blended linearly between (a pixel's own direction cost a
-// software renderer twice as much; across a cell the colour stays within a display step of
-// it). skyAt() repeats this on the CPU.
-constexpr int kSkyColumns = 16, kSkyRows = 48;
+// The sky: behind everything, coloured by how far above the horizon each pixel looks. Below
+// the horizon it is the horizon's colour, which the frame is cleared to, so it is drawn only over
+// the part of the screen above the horizon's line: a convex polygon of up to five corners (in
+// normalised device coordinates), as a fan. skyAt() repeats this on the CPU.
 constexpr const char* kSkyVs = R"(
-uniform vec3 uForward;
-uniform vec3 uRight;  // scaled by tan(half the horizontal field of view)
-uniform vec3 uUp;     // scaled by tan(half the vertical one)
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-out vec3 vColor;
-const int kColumns = 16;
-const int kRows = 48;
+uniform vec2 uCorners[5];
+out vec2 vNdc;
 void main() {
-  int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;  // two triangles a cell
-  int column = cell - (cell / kColumns) * kColumns, row = cell / kColumns;
-  int right = corner == 1 || corner == 2 || corner == 4 ? 1 : 0;
-  int up = corner == 2 || corner == 4 || corner == 5 ? 1 : 0;
-  vec2 p = vec2(float(column + right) / float(kColumns), float(row + up) / float(kRows)) * 2.0 - 1.0;
-  vec3 d = normalize(uForward + p.x * uRight + p.y * uUp);
-  float t = clamp(d.y / 0.45, 0.0, 1.0);
-  vColor = mix(uHorizon, uZenith, t * t * (3.0 - 2.0 * t));
+  int fan = gl_VertexID / 3, corner = gl_VertexID - fan * 3;
+  vec2 p = uCorners[corner == 0 ? 0 : fan + corner];
+  vNdc = p;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFs = R"(
-in vec3 vColor;
+in vec2 vNdc;
+uniform vec3 uForward;
+uniform vec3 uRight;  // scaled by tan(half the horizontal field of view)
+uniform vec3 uUp;     // scaled by tan(half the vertical one)
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
 out vec4 fragColor;
-void main() { fragColor = vec4(vColor, 1.0); }
+void main() {
+  vec3 d = normalize(uForward + vNdc.x * uRight + vNdc.y * uUp);
+  float t = clamp(d.y / 0.45, 0.0, 1.0);
+  fragColor = vec4(mix(uHorizon, uZenith, t * t * (3.0 - 2.0 * t)), 1.0);
+}
 )";
 
 constexpr const char* kLineVs = R"(
@@ -583,7 +580,7 @@ struct Renderer::Impl {
   GLuint lineProgram = 0, uiProgram = 0, skyProgram = 0, solidProgram = 0;
   GLint lineViewProj = -1, uiScreen = -1, uiDepth = -1, uiAtlas = -1, uiPicture = -1;
   GLint solidScreen = -1, solidDepth = -1;
-  GLint skyForward = -1, skyRight = -1, skyUp = -1, skyZenith = -1, skyHorizon = -1;
+  GLint skyForward = -1, skyRight = -1, skyUp = -1, skyZenith = -1, skyHorizon = -1, skyCorners = -1;
   MeshBuffers meshes[kShapeCount];
   GLuint instanceVbo = 0;  // every instanced draw's copies of the frame, uploaded at once
   GLuint lineVao = 0, lineVbo = 0, uiVao = 0, uiVbo = 0;
@@ -1064,6 +1061,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   m->skyUp = gl::GetUniformLocation(m->skyProgram, "uUp");
   m->skyZenith = gl::GetUniformLocation(m->skyProgram, "uZenith");
   m->skyHorizon = gl::GetUniformLocation(m->skyProgram, "uHorizon");
+  m->skyCorners = gl::GetUniformLocation(m->skyProgram, "uCorners");
 
   gl::GenBuffers(1, &m->instanceVbo);
   for (int s = 0; s < kShapeCount; ++s) {
@@ -1482,7 +1480,12 @@ void Renderer::endFrame() {
   GLuint target = m.sampleCount > 1 ? m.msFbo : m.fbo;
   gl::BindFramebuffer(GL_FRAMEBUFFER, target);
   gl::Viewport(0, 0, m.width, m.height);
-  gl::ClearColor(m.clear.r, m.clear.g, m.clear.b, 1);
+  float zen[3], hor[3];
+  m.skyColors(zen, hor);
+  if (m.sky)
+    gl::ClearColor(hor[0], hor[1], hor[2], 1);  // the sky below the horizon
+  else
+    gl::ClearColor(m.clear.r, m.clear.g, m.clear.b, 1);
   gl::ClearDepthf(1);
   gl::DepthMask(GL_TRUE);
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1506,20 +1509,41 @@ void Renderer::endFrame() {
   }
   gl::Disable(GL_CULL_FACE);
   if (m.sky) {
-    float zen[3], hor[3];
-    m.skyColors(zen, hor);
     Vec3 f, r, u;
     m.skyBasis(f, r, u);
-    gl::UseProgram(m.skyProgram);
-    gl::Uniform3f(m.skyForward, f.x, f.y, f.z);
-    gl::Uniform3f(m.skyRight, r.x, r.y, r.z);
-    gl::Uniform3f(m.skyUp, u.x, u.y, u.z);
-    gl::Uniform3f(m.skyZenith, zen[0], zen[1], zen[2]);
-    gl::Uniform3f(m.skyHorizon, hor[0], hor[1], hor[2]);
-    gl::DepthMask(GL_FALSE);
-    gl::BindVertexArray(m.lineVao);
-    gl::DrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
-    ++st.drawCalls;
+    // The screen's corners, clipped to where the view looks above the horizon (d.y > 0).
+    const float square[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    float corners[5][2];
+    int n = 0;
+    auto above = [&](const float* p) { return f.y + p[0] * r.y + p[1] * u.y; };
+    auto add = [&](float x, float y) {
+      if (n == 5) return;
+      corners[n][0] = x;
+      corners[n][1] = y;
+      ++n;
+    };
+    for (int i = 0; i < 4; ++i) {
+      const float *a = square[i], *b = square[(i + 1) % 4];
+      float ha = above(a), hb = above(b);
+      if (ha > 0) add(a[0], a[1]);
+      if ((ha > 0) != (hb > 0)) {
+        float k = ha / (ha - hb);
+        add(a[0] + (b[0] - a[0]) * k, a[1] + (b[1] - a[1]) * k);
+      }
+    }
+    if (n >= 3) {
+      gl::UseProgram(m.skyProgram);
+      gl::Uniform3f(m.skyForward, f.x, f.y, f.z);
+      gl::Uniform3f(m.skyRight, r.x, r.y, r.z);
+      gl::Uniform3f(m.skyUp, u.x, u.y, u.z);
+      gl::Uniform3f(m.skyZenith, zen[0], zen[1], zen[2]);
+      gl::Uniform3f(m.skyHorizon, hor[0], hor[1], hor[2]);
+      gl::Uniform2fv(m.skyCorners, n, &corners[0][0]);
+      gl::DepthMask(GL_FALSE);
+      gl::BindVertexArray(m.lineVao);
+      gl::DrawArrays(GL_TRIANGLES, 0, 3 * (n - 2));
+      ++st.drawCalls;
+    }
   }
   gl::Enable(GL_BLEND);
   gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
