@@ -26,6 +26,7 @@ namespace vk::gl {
   X(PFNGLFRONTFACEPROC, FrontFace)                                           \
   X(PFNGLGETERRORPROC, GetError)                                             \
   X(PFNGLFINISHPROC, Finish)                                                 \
+  X(PFNGLFLUSHPROC, Flush)                                                   \
   X(PFNGLGETSTRINGPROC, GetString)                                           \
   X(PFNGLGETINTEGERVPROC, GetIntegerv)                                       \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                       \

@@ -588,6 +588,7 @@ struct Renderer::Impl {
   GLuint fbo = 0, colorRb = 0, depthRb = 0;        // the finished frame
   GLuint msFbo = 0, msColorRb = 0, msDepthRb = 0;  // drawn into with multisampling
   int sampleCount = 1;
+  bool software = false;  // Mesa's llvmpipe and the like
   GLuint shadowFbo = 0, shadowTex = 0;
   int fbWidth = 0, fbHeight = 0;
   bool haveFrame = false;
@@ -616,6 +617,7 @@ struct Renderer::Impl {
   std::vector<float> batchNearest;    // by batch: its nearest copy's squared distance
   std::vector<Instance> frameCopies;  // what instanceVbo receives
   std::vector<Mat4> jointScratch;
+  int unflushed = 0;  // triangles handed over since the last flush
   std::vector<LineVertex> lines;
   std::vector<UiVertex> ui;
   std::vector<Layer> layers;
@@ -899,6 +901,16 @@ struct Renderer::Impl {
                    GL_STREAM_DRAW);
   }
 
+  // A software renderer bins a whole scene on this thread before its raster threads start on
+  // any of it: handed over in slices of a few thousand triangles, the threads raster one slice
+  // while this thread bins the next. (A GPU needs no such help, and a tiled one would pay for
+  // it with a store and reload of every tile.)
+  void pace(int triangles) {
+    if (!software || (unflushed += triangles) < 3000) return;
+    gl::Flush();
+    unflushed = 0;
+  }
+
   // One instanced draw: the mesh's vertices, its copies' placements from the frame's buffer.
   // Back faces of a closed mesh are hidden behind its front ones, in the camera's view and in
   // the sun's alike: left out, they cost neither the triangle setup nor their pixels.
@@ -921,6 +933,7 @@ struct Renderer::Impl {
       attrib(GLuint(5 + c), 4, sizeof(Instance), base + offsetof(Instance, model) + size_t(c) * 16, 1);
     attrib(9, 4, sizeof(Instance), base + offsetof(Instance, color), 1);
     gl::DrawElementsInstanced(GL_TRIANGLES, indexCount, indexType, nullptr, run.count);
+    pace(run.count * indexCount / 3);
   }
 
   // The shapes of one pass, one draw per kind: in view, casting shadows, or translucent.
@@ -1012,6 +1025,7 @@ struct Renderer::Impl {
         }
         gl::BindVertexArray(part.vao);
         gl::DrawElements(GL_TRIANGLES, part.indexCount, GL_UNSIGNED_INT, nullptr);
+        pace(part.indexCount / 3);
         ++st.drawCalls;
         if (shadowPass) {
           ++st.shadowCasters;
@@ -1140,6 +1154,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   const char* want = std::getenv("VARNOK_MSAA");
   bool msaa = want && *want ? std::atoi(want) >= 2 : !software;
   m->sampleCount = msaa && maxSamples >= 4 ? 4 : 1;
+  m->software = software;
   m->ensureShadowMap();
   if (gl::GetError() != GL_NO_ERROR) {
     error = "the OpenGL driver refused the renderer's buffers";
