@@ -29,6 +29,7 @@ add_library(Threads::Threads INTERFACE IMPORTED)  # one thread: nothing to link
 varnok_web_lib(SQLite::SQLite3 sqlite3)
 varnok_web_lib(nlohmann_json::nlohmann_json)
 varnok_web_lib(CLI11::CLI11)
+varnok_web_lib(PkgConfig::RE2 re2)
 varnok_web_lib(PkgConfig::BULLET BulletSoftBody BulletDynamics BulletCollision LinearMath)
 set_property(TARGET PkgConfig::BULLET APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${VARNOK_WEB_DEPS}/include/bullet)
 varnok_web_lib(GTest::gtest gtest)
@@ -43,8 +44,8 @@ if(VARNOK_WEB_TARGET STREQUAL "browser")
     ${VARNOK_WEB_DEPS}/include/freetype2)
   varnok_web_lib(PkgConfig::TINYGLTF tinygltf)
   varnok_web_lib(PkgConfig::STB)
-  add_library(OpenGL::GL INTERFACE IMPORTED)  # WebGL 2 through emscripten's GL layer
-  set_target_properties(OpenGL::GL PROPERTIES INTERFACE_LINK_OPTIONS "-sUSE_WEBGL2=1;-sMAX_WEBGL_VERSION=2;-sFULL_ES3=1")
+  add_library(OpenGL::GL INTERFACE IMPORTED)  # WebGL 2 (OpenGL ES 3.0) through emscripten's GL layer
+  set_target_properties(OpenGL::GL PROPERTIES INTERFACE_LINK_OPTIONS "-sMIN_WEBGL_VERSION=2;-sMAX_WEBGL_VERSION=2")
   add_library(PkgConfig::OPENAL INTERFACE IMPORTED)  # emscripten's own OpenAL on Web Audio
   set_target_properties(PkgConfig::OPENAL PROPERTIES INTERFACE_LINK_OPTIONS "-lopenal")
   set(SDL2_FOUND ON)
@@ -53,7 +54,43 @@ if(VARNOK_WEB_TARGET STREQUAL "browser")
   set(OPENAL_FOUND ON)
   set(TINYGLTF_FOUND ON)
   set(STB_FOUND ON)
+  set(VARNOK_WEB_PAGE ON)  # the program is the page's; no tests, benchmarks or fuzz replays
 else()
   # Node: the game reads and writes the machine's own files, as natively.
   add_link_options(-sNODERAWFS=1 -sEXIT_RUNTIME=1 --pre-js ${CMAKE_SOURCE_DIR}/src/host/web/node_pre.js)
 endif()
+
+# The page: the game's program as varnok.js + varnok.wasm + varnok.data (the assets and the two
+# fonts, with their licences, at the paths the game looks in), beside the files of web/ and a
+# service worker whose cache is named after what it caches.
+function(varnok_web_page target)
+  set(assets ${CMAKE_SOURCE_DIR}/assets)
+  set(dejavu /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+  set(bebas /usr/share/fonts/opentype/bebas-neue/BebasNeue-Bold.otf)
+  set(packed)
+  foreach(dir data models scenes sounds textures ui)
+    list(APPEND packed "SHELL:--preload-file ${assets}/${dir}@/assets/${dir}")
+  endforeach()
+  list(APPEND packed "SHELL:--preload-file ${assets}/LICENSES.md@/assets/LICENSES.md"
+    "SHELL:--exclude-file ${assets}/ui/app_icon_*")  # the page's icons, not the game's
+  foreach(font ${dejavu} ${bebas})
+    if(NOT EXISTS ${font})
+      message(FATAL_ERROR "${font} is missing: scripts/web.sh installs fonts-dejavu-core and fonts-bebas-neue")
+    endif()
+    list(APPEND packed "SHELL:--preload-file ${font}@${font}")
+  endforeach()
+  foreach(licence /usr/share/doc/fonts-dejavu-core/copyright /usr/share/doc/fonts-bebas-neue/copyright)
+    list(APPEND packed "SHELL:--preload-file ${licence}@${licence}")
+  endforeach()
+  target_link_options(${target} PRIVATE ${packed} -lidbfs.js "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/host/web/browser_pre.js"
+    -sENVIRONMENT=web -sINITIAL_MEMORY=67108864 -sEXPORTED_RUNTIME_METHODS=ccall,FS)
+  file(GLOB_RECURSE packedFiles CONFIGURE_DEPENDS ${assets}/data/* ${assets}/models/* ${assets}/scenes/*
+    ${assets}/sounds/* ${assets}/textures/* ${assets}/ui/*)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${packedFiles} ${CMAKE_SOURCE_DIR}/src/host/web/browser_pre.js)
+  target_compile_definitions(${target} PRIVATE VARNOK_IN_BROWSER=1)
+  # Every build: the copies are cheap, and the worker's cache name must follow any change.
+  add_custom_target(${target}_page ALL
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DASSETS=${assets} -DOUT=$<TARGET_FILE_DIR:${target}>
+            -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
+    DEPENDS ${target} COMMENT "The page's files and its service worker")
+endfunction()

@@ -1,17 +1,42 @@
 #!/bin/sh
 # The game in WebAssembly. Installs Debian's emscripten and what it needs, compiles the libraries
 # from Debian's source packages into a cache keyed by their versions (build-web/cache/), then
-# builds the headless game and its tests for node into build-web/node/.
-# Usage: scripts/web.sh [--test]
-#   --test  also compares every driver script's trace with the native build's (build/varnok,
-#           built first when missing) and runs the unit suite under node.
+# builds the headless game and its tests for node (build-web/node/) and the page for browsers
+# (build-web/browser/: index.html, varnok.js, varnok.wasm, varnok.data, the service worker).
+# Usage: scripts/web.sh [--test] [--serve [--lan] [--port N]]
+#   --test   also compares every driver script's trace with the native build's (build/varnok,
+#            built first when missing), runs the unit suite under node and the page's test in
+#            Debian's chromium (tests/web).
+#   --serve  serves the page on http://127.0.0.1:8080/ (--port N for another port) until stopped;
+#            --lan listens on every interface, for a phone on the same network.
+# JOBS=N sets the build's parallel jobs (default: every core).
 set -eu
 cd "$(dirname "$0")/.."
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 ROOT=$PWD
 
+mode=build lan="" port=8080
+while [ $# -gt 0 ]; do
+  case $1 in
+    --test) mode=test ;;
+    --serve) mode=serve ;;
+    --lan) lan=--lan ;;
+    --port)
+      [ $# -ge 2 ] || { echo "web.sh: --port needs a number" >&2; exit 2; }
+      port=$2
+      shift
+      ;;
+    *)
+      echo "usage: scripts/web.sh [--test] [--serve [--lan] [--port N]]" >&2
+      exit 2
+      ;;
+  esac
+  shift
+done
+
 . scripts/packages.sh
-ensure_packages emscripten node-acorn dpkg-dev tcl build-essential cmake file
+ensure_packages emscripten node-acorn dpkg-dev tcl build-essential cmake file unicode-data python3 perl \
+  fonts-dejavu-core fonts-bebas-neue
 # Debian's emscripten finds its JavaScript helpers (acorn) where Debian's node modules live,
 # whichever node runs it.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
@@ -23,12 +48,24 @@ WEB_CACHE=$ROOT/build-web/cache
 web_apt_setup
 build_deps "$ROOT/build-web/deps"
 
-emcmake cmake -S . -B build-web/node -DVARNOK_WEB_DEPS="$ROOT/build-web/deps" -DVARNOK_WEB_TARGET=node \
-  -DVARNOK_BENCH=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" >/dev/null
-cmake --build build-web/node -j "$JOBS"
+web_build() {  # TARGET [CMAKE OPTIONS]: TARGET is node or browser
+  target=$1
+  shift
+  emcmake cmake -S . -B "build-web/$target" -DVARNOK_WEB_DEPS="$ROOT/build-web/deps" -DVARNOK_WEB_TARGET="$target" \
+    -DVARNOK_BENCH=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" "$@" >/dev/null
+  cmake --build "build-web/$target" -j "$JOBS"
+}
+[ $mode = serve ] || web_build node
+web_build browser -DVARNOK_TESTS=OFF
 
-if [ "${1:-}" = --test ]; then
-  [ -x build/varnok ] || scripts/setup.sh
-  scripts/web/compare_traces.sh build/varnok build-web/node/varnok.js
-  (cd build-web/node && ctest --output-on-failure -j "$JOBS" --timeout 600)
-fi
+case $mode in
+  test)
+    [ -x build/varnok ] || scripts/setup.sh
+    scripts/web/compare_traces.sh build/varnok build-web/node/varnok.js
+    (cd build-web/node && ctest --output-on-failure -j "$JOBS" --timeout 600)
+    scripts/web/browser_test.sh build-web/browser
+    ;;
+  serve)
+    exec python3 scripts/web/serve.py build-web/browser --port "$port" $lan
+    ;;
+esac

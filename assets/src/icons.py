@@ -3,6 +3,9 @@
   ui/logo.png       512x256: "VARNOK" over an emblem (font: Bebas Neue, SIL OFL 1.1,
                     from the Debian package fonts-bebas-neue)
   ui/coin.png, lock.png, sound_on.png, sound_off.png, store.png   128x128
+  ui/app_icon_512.png, app_icon_192.png   the installed page's icon: the emblem on a dark square
+                    that fills the icon (the emblem inside the middle 80 %, so a launcher's
+                    round or squircle mask keeps all of it)
 
 Shapes live in the XY plane (units: the icon is 2 x 2, centred), later shapes drawn higher in Z
 so they cover earlier ones; an orthographic camera looks down on them.
@@ -160,6 +163,22 @@ def logo():
     c.render(os.path.join(vk.UI, "logo.png"), 512, 256, half_width=2.0)
 
 
+def app_icon():
+    for size in (512, 192):
+        c = Canvas()
+        c.rect(-1, -1, 1, 1, DARK)
+        # the logo's emblem, scaled into the safe middle of the square
+        k = 0.74
+        c.poly([(-0.62 * k, 0.92 * k), (0.62 * k, 0.92 * k), (0.62 * k, 0.1 * k), (0, -0.95 * k),
+                (-0.62 * k, 0.1 * k)], GOLD_DARK)
+        c.poly([(-0.54 * k, 0.84 * k), (0.54 * k, 0.84 * k), (0.54 * k, 0.13 * k), (0, -0.85 * k),
+                (-0.54 * k, 0.13 * k)], OLIVE)
+        c.poly([(-0.54 * k, -0.05 * k), (0, -0.45 * k), (0.54 * k, -0.05 * k), (0.54 * k, 0.13 * k),
+                (0, -0.27 * k), (-0.54 * k, 0.13 * k)], GOLD)
+        c.star(0, 0.5 * k, 0.24 * k, GOLD)
+        c.render(os.path.join(vk.UI, "app_icon_%d.png" % size), size, size)
+
+
 def coin():
     c = Canvas()
     c.disc(0, 0, 0.92, GOLD_DARK)
@@ -214,7 +233,7 @@ def store():
 
 
 def main():
-    for fn in (logo, coin, lock, sound_on, sound_off, store):
+    for fn in (logo, coin, lock, sound_on, sound_off, store, app_icon):
         fn()
 
 

@@ -20,7 +20,9 @@ for script in tests/scripts/*.vks; do
     start=$(date +%s%N)
     # shellcheck disable=SC2086
     set +e
-    $run run "$script" --data-dir "$work/$side/$stem/data" --trace "$work/$side/$stem/trace" $opts \
+    # The same data directory on both sides (emptied between them): trace lines may name it.
+    rm -rf "$work/data" && mkdir -p "$work/data"
+    $run run "$script" --data-dir "$work/data/$stem" --trace "$work/$side/$stem/trace" $opts \
       >"$work/$side/$stem/out" 2>"$work/$side/$stem/err"
     echo $? >"$work/$side/$stem/rc"
     set -e

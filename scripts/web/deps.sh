@@ -40,9 +40,12 @@ recipe_bullet() {
   rm -rf "$2/build"
 }
 
+# Against the zlib built above: FreeType's own copy of zlib would clash with it in the link (the
+# store uses zlib too).
 recipe_freetype() {
   emcmake cmake -S "$1" -B "$2/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$2" -DBUILD_SHARED_LIBS=OFF \
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON >/dev/null
+    -DFT_REQUIRE_ZLIB=ON -DZLIB_INCLUDE_DIR="$WEB_PREFIX/include" -DZLIB_LIBRARY="$WEB_PREFIX/lib/libz.a" \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON >/dev/null
   cmake --build "$2/build" -j "$JOBS" >/dev/null && cmake --install "$2/build" >/dev/null
   rm -rf "$2/build"
 }
@@ -50,6 +53,17 @@ recipe_freetype() {
 recipe_libsdl2() {
   emcmake cmake -S "$1" -B "$2/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$2" -DSDL_SHARED=OFF \
     -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF >/dev/null
+  cmake --build "$2/build" -j "$JOBS" >/dev/null && cmake --install "$2/build" >/dev/null
+  rm -rf "$2/build"
+}
+
+# RE2 of this Debian release is the last before abseil: plain C++11 and its own CMake build. The
+# source package leaves out the generated Unicode and Perl class tables; they are made again from
+# Debian's unicode-data, as the package's own build does, so both builds match the same classes.
+recipe_re2() {
+  (cd "$1" && make -s REBUILD_TABLES=1 re2/perl_groups.cc re2/unicode_casefold.cc re2/unicode_groups.cc >/dev/null)
+  emcmake cmake -S "$1" -B "$2/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$2" -DBUILD_SHARED_LIBS=OFF \
+    -DRE2_BUILD_TESTING=OFF >/dev/null
   cmake --build "$2/build" -j "$JOBS" >/dev/null && cmake --install "$2/build" >/dev/null
   rm -rf "$2/build"
 }
@@ -78,24 +92,40 @@ web_headers() {
   for h in /usr/include/stb/*.h; do ln -s "$h" "$WEB_HEADERS/"; done
 }
 
+# The text of a package's recipe, as this file writes it (the shell's `type` shows no function
+# body in every shell), so that any change to it builds that package again.
+recipe_text() {
+  awk -v start="recipe_$1() {" 'index($0, start) == 1 { on = 1 } on { print } on && /^}$/ { exit }' scripts/web/deps.sh
+}
+
 build_deps() {
   prefix=$1
+  WEB_PREFIX=$prefix  # what is built so far, for the recipes that build on it
   em=$(emcc --version | head -n 1 | sed 's/.* \([0-9][0-9.]*\) .*/\1/')
   mkdir -p "$WEB_CACHE/src"
   WEB_HEADERS="$WEB_CACHE/headers"
   web_headers
   rm -rf "$prefix" && mkdir -p "$prefix"
-  for pkg in zlib sqlite3 bullet freetype libsdl2 googletest tinygltf; do
-    recipe=$(type "recipe_$pkg" | cksum | cut -d' ' -f1)
+  for pkg in zlib sqlite3 bullet freetype libsdl2 re2 googletest tinygltf; do
+    recipe=$(recipe_text "$pkg" | cksum | cut -d' ' -f1)
     version=$(source_versions "$pkg" | head -n 1)
-    found=$(ls -d "$WEB_CACHE/$pkg"-*-em"$em"-"$recipe" 2>/dev/null | head -n 1 || true)
-    if [ -z "$found" ] || [ ! -f "$found/.done" ]; then
-      echo "-- web: building $pkg for WebAssembly"
+    entry() { echo "$WEB_CACHE/$pkg-$(echo "$1" | tr ':~' '__')-em$em-$recipe"; }
+    found=$(entry "$version")
+    if [ ! -f "$found/.done" ]; then
+      # The newest version may not be served yet (a security update's files can lag behind the
+      # index), in which case the one fetched may be built already.
       got=$(fetch_source "$pkg" "$WEB_CACHE/src/$pkg")
-      found="$WEB_CACHE/$pkg-$(echo "$got" | tr ':~' '__')-em$em-$recipe"
-      rm -rf "$found" && mkdir -p "$found"
-      "recipe_$pkg" "$WEB_CACHE/src/$pkg" "$found"
-      echo "$got" >"$found/.done"
+      found=$(entry "$got")
+      if [ ! -f "$found/.done" ]; then
+        echo "-- web: building $pkg for WebAssembly"
+        rm -rf "$found" && mkdir -p "$found"
+        "recipe_$pkg" "$WEB_CACHE/src/$pkg" "$found"
+        echo "$got" >"$found/.done"
+        # What this build replaces (an older source, emscripten or recipe) is not needed again.
+        for old in "$WEB_CACHE/$pkg"-*; do
+          [ "$old" = "$found" ] || rm -rf "$old"
+        done
+      fi
       rm -rf "$WEB_CACHE/src/$pkg"
     fi
     echo "-- web: $pkg $(cat "$found/.done")"

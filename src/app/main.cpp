@@ -12,6 +12,9 @@
 #if VARNOK_HAS_WINDOW
 #include "host/window/window_session.h"
 #endif
+#if VARNOK_IN_BROWSER
+#include "host/web/browser_play.h"
+#endif
 
 namespace {
 
@@ -53,7 +56,7 @@ int autoplay(vk::AutoplayOptions& a) {
   }
 }
 
-bool displayAvailable() {
+[[maybe_unused]] bool displayAvailable() {  // unused where the page is the display
   const char* d = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (d && *d) || (w && *w);
@@ -89,7 +92,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(o.engine.dataDir, ec);
   if (ec) return usageError("cannot create the data directory " + o.engine.dataDir.string() + ": " + ec.message());
   if (cl.command == vk::Subcommand::Run) return runScript(cl.script, o);
-#if VARNOK_HAS_WINDOW
+#if VARNOK_IN_BROWSER
+  return vk::playInBrowser(o, cl.windowArgs);  // the page is the display
+#elif VARNOK_HAS_WINDOW
   if (displayAvailable()) return vk::playInWindow(o, cl.windowArgs);
 #endif
   if (!cl.windowArgs.empty()) return usageError("unknown option " + cl.windowArgs[0]);

@@ -32,6 +32,16 @@ inline constexpr bool kEmulated = true;
 inline constexpr bool kEmulated = false;
 #endif
 
+// Whether a test may fork and kill processes of its own (a writer killed mid-write, a child with
+// a file-size limit): the WebAssembly build runs in one process.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kCanFork = false;
+#else
+inline constexpr bool kCanFork = true;
+#endif
+#define VK_SKIP_WITHOUT_FORK() \
+  if (!vktest::kCanFork) GTEST_SKIP() << "forks processes of its own; this build runs in one process"
+
 // VARNOK_BIN with `args`.
 RunResult runBinary(const std::vector<std::string>& args, const RunOptions& options = {});
 

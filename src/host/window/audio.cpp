@@ -1,9 +1,16 @@
 #include "host/window/audio.h"
 
-#define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
 #include <AL/alc.h>
+// OpenAL Soft's extensions (the limiter, loopback rendering); a browser's OpenAL on Web Audio has
+// none of them.
+#if __has_include(<AL/alext.h>)
+#define AL_ALEXT_PROTOTYPES
 #include <AL/alext.h>
+#define VK_OPENAL_SOFT 1
+#else
+#define VK_OPENAL_SOFT 0
+#endif
 
 #include <algorithm>
 #include <array>
@@ -186,7 +193,11 @@ std::unique_ptr<Audio> Audio::open(const SoundBank& bank, std::string& note) {
     return std::unique_ptr<Audio>(new Audio(std::move(impl)));
   }
   // The library's limiter catches what the levels' headroom does not (several shots in one instant).
+#if VK_OPENAL_SOFT
   const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+#else
+  const ALCint* attrs = nullptr;
+#endif
   impl->context = alcCreateContext(impl->device, attrs);
   if (!impl->context || !impl->setUp(bank)) {
     note = "no sound: OpenAL could not start on the sound device";
@@ -206,6 +217,11 @@ std::unique_ptr<Audio> Audio::open(const std::filesystem::path& soundDir, std::s
 }
 
 std::unique_ptr<Audio> Audio::openLoopback(const SoundBank& bank, int rate, std::string& error) {
+#if !VK_OPENAL_SOFT
+  (void)bank, (void)rate;
+  error = "OpenAL has no loopback rendering";
+  return nullptr;
+#else
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
     error = "OpenAL has no loopback rendering";
     return nullptr;
@@ -232,6 +248,7 @@ std::unique_ptr<Audio> Audio::openLoopback(const SoundBank& bank, int rate, std:
     return nullptr;
   }
   return std::unique_ptr<Audio>(new Audio(std::move(impl)));
+#endif
 }
 
 Audio::Audio(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -311,7 +328,11 @@ int Audio::playing() const {
 void Audio::render(float* stereo, int frames) {
   if (!impl_->loopback || frames <= 0) return;
   impl_->use();
+#if VK_OPENAL_SOFT
   alcRenderSamplesSOFT(impl_->device, stereo, frames);
+#else
+  (void)stereo;  // no loopback device is ever opened here
+#endif
 }
 
 }  // namespace vk

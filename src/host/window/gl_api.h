@@ -6,7 +6,11 @@
 // returns false (and names the first missing function) when the driver lacks one.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // WebGL 2: OpenGL ES 3.0's names and entry-point types
+#else
 #include <GL/glcorearb.h>
+#endif
 
 #include <string>
 

@@ -136,6 +136,9 @@ std::optional<PadAxis> padAxisFrom(Uint8 a) {
 }
 
 bool displayNamed() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#endif
   const char* x = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wl && *wl);
@@ -193,11 +196,13 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
   int w = config.width > 0 ? config.width : 1280, h = config.height > 0 ? config.height : 720;
+#ifndef __EMSCRIPTEN__  // a page's canvas takes the size the page gives it
   SDL_Rect usable{};
   if (!config.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     std::string note = fitToDisplay(w, h, usable.w, usable.h);
     if (warning && !note.empty()) *warning = note;
   }
+#endif
   impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!impl->window) {
     error = std::string("cannot open a window: ") + SDL_GetError();

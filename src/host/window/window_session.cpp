@@ -129,26 +129,27 @@ int headlessFallback(DriverOptions& o, const std::string& why) {
   return d.run(in, demo.string());
 }
 
-int interactive(WindowSession& s, Driver& driver) {
-  Engine& e = driver.engine();
-  const double dt = e.options().dt;
+// Real time turned into fixed engine steps: each pass runs as many steps as the time since the
+// last one owes (at most four, so a slow frame does not snowball) and draws the last of them.
+struct Pacer {
   double owed = 0, sinceDraw = 1e9;
-  auto last = Clock::now();
-  driver.runFrames(0);  // starts the first scene
-  while (!e.quitRequested()) {
+  Clock::time_point last = Clock::now();
+
+  // Returns the seconds until a step is owed (0 after a pass that stepped), negative once the
+  // game has quit.
+  double pass(WindowSession& s, Driver& driver) {
+    Engine& e = driver.engine();
+    const double dt = e.options().dt;
     s.window->pollEvents(s.input);
     s.handleInput();
-    if (e.quitRequested()) break;
+    if (e.quitRequested()) return -1;
     auto now = Clock::now();
     double elapsed = std::chrono::duration<double>(now - last).count();
     last = now;
     owed = std::min(owed + elapsed, dt * 4);  // never more than four steps at once
     sinceDraw += elapsed;
     int steps = int(owed / dt);
-    if (steps == 0) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, dt - owed) * 0.9));
-      continue;
-    }
+    if (steps == 0) return std::max(0.0, dt - owed);
     double minGap = s.settings.frameCap > 0 && !s.settings.vsync ? 1.0 / s.settings.frameCap : 0;
     for (int i = 0; i < steps && !e.quitRequested(); ++i) {
       s.drawThisFrame = i == steps - 1 && sinceDraw >= minGap;
@@ -156,7 +157,75 @@ int interactive(WindowSession& s, Driver& driver) {
       owed -= dt;
     }
     if (s.drawThisFrame) sinceDraw = 0;
+    return e.quitRequested() ? -1 : 0;
   }
+};
+
+int interactive(WindowSession& s, Driver& driver) {
+  Pacer pacer;
+  driver.runFrames(0);  // starts the first scene
+  for (double wait; (wait = pacer.pass(s, driver)) >= 0;)
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait * 0.9));
+  return 0;
+}
+
+// The session's options read and its window, renderer and audio opened. Returns 0 when the
+// session is ready, else the exit status, after the message (or, with `fallback`, after the
+// headless demo played in place of a window that would not open).
+int prepare(WindowSession& s, DriverOptions& options, std::vector<std::string> args, std::string* script,
+            bool fallback) {
+  for (size_t i = 0; script && i < args.size(); ++i)
+    if (args[i] == "--script") {
+      if (i + 1 >= args.size()) {
+        std::cerr << "varnok: --script needs a FILE\n";
+        return 2;
+      }
+      *script = args[i + 1];
+      args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+      break;
+    }
+  s.names = options.names;
+  s.sounds = SoundWatch(options.names);
+  if (auto it = std::find(args.begin(), args.end(), "--stats"); it != args.end()) {
+    s.stats = true;
+    args.erase(it);
+  }
+  std::vector<std::string> warnings;
+  std::string err = applyOptions(s.settings, args, warnings);
+  for (const std::string& w : warnings) std::cerr << "varnok: " << w << "\n";
+  if (!err.empty() || !args.empty()) {
+    std::cerr << "varnok: " << (err.empty() ? "unknown option " + args[0] : err) << "\n";
+    return 2;
+  }
+  s.scripted = script && !script->empty();
+  auto cannot = [&](const std::string& why) {
+    if (fallback) return headlessFallback(options, why);
+    std::cerr << "varnok: " << why << "\n";
+    return 2;
+  };
+
+  WindowConfig cfg;
+  cfg.width = s.settings.width;
+  cfg.height = s.settings.height;
+  cfg.fullscreen = s.settings.fullscreen;
+  cfg.vsync = s.settings.vsync && !s.scripted;  // a script runs as fast as it can draw
+  std::string sizeNote;
+  s.window = Window::open(cfg, err, &sizeNote);
+  if (!sizeNote.empty()) std::cerr << "varnok: " << sizeNote << "\n";
+  if (!s.window) return cannot(err);
+  std::string tried;
+  std::unique_ptr<Font> font;
+  if (auto path = findFont(tried)) font = Font::load(*path, err);
+  if (!font) std::cerr << "varnok: no font (looked at " << tried << "); labels will not show\n";
+  s.renderer = Renderer::create(s.window->isGles(), std::move(font), err);
+  if (!s.renderer) return cannot("cannot draw: " + err);
+  std::string triedTitle, titleErr;
+  if (auto path = findTitleFont(triedTitle)) s.renderer->setTitleFont(Font::load(*path, titleErr));
+  std::string note;
+  s.audio = Audio::open(soundDirectory(options.engine.sceneDirs), note);
+  if (!note.empty()) std::cerr << "varnok: " << note << "\n";
+  soundPlayer() = [&s](SoundCue c, float gain) { s.sounds.cue(c, gain, *s.audio); };
+  options.engine.headless = false;
   return 0;
 }
 
@@ -182,58 +251,10 @@ std::string windowOptionsHelp() {
   return out;
 }
 
-int playInWindow(DriverOptions& options, const std::vector<std::string>& argsIn) {
-  std::vector<std::string> args = argsIn;
-  std::string script;
-  for (size_t i = 0; i < args.size(); ++i)
-    if (args[i] == "--script") {
-      if (i + 1 >= args.size()) {
-        std::cerr << "varnok: --script needs a FILE\n";
-        return 2;
-      }
-      script = args[i + 1];
-      args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
-      break;
-    }
+int playInWindow(DriverOptions& options, const std::vector<std::string>& args) {
   WindowSession s;
-  s.names = options.names;
-  s.sounds = SoundWatch(options.names);
-  if (auto it = std::find(args.begin(), args.end(), "--stats"); it != args.end()) {
-    s.stats = true;
-    args.erase(it);
-  }
-  std::vector<std::string> warnings;
-  std::string err = applyOptions(s.settings, args, warnings);
-  for (const std::string& w : warnings) std::cerr << "varnok: " << w << "\n";
-  if (!err.empty() || !args.empty()) {
-    std::cerr << "varnok: " << (err.empty() ? "unknown option " + args[0] : err) << "\n";
-    return 2;
-  }
-  s.scripted = !script.empty();
-
-  WindowConfig cfg;
-  cfg.width = s.settings.width;
-  cfg.height = s.settings.height;
-  cfg.fullscreen = s.settings.fullscreen;
-  cfg.vsync = s.settings.vsync && !s.scripted;  // a script runs as fast as it can draw
-  std::string sizeNote;
-  s.window = Window::open(cfg, err, &sizeNote);
-  if (!sizeNote.empty()) std::cerr << "varnok: " << sizeNote << "\n";
-  if (!s.window) return headlessFallback(options, err);
-  std::string tried;
-  std::unique_ptr<Font> font;
-  if (auto path = findFont(tried)) font = Font::load(*path, err);
-  if (!font) std::cerr << "varnok: no font (looked at " << tried << "); labels will not show\n";
-  s.renderer = Renderer::create(s.window->isGles(), std::move(font), err);
-  if (!s.renderer) return headlessFallback(options, "cannot draw: " + err);
-  std::string triedTitle, titleErr;
-  if (auto path = findTitleFont(triedTitle)) s.renderer->setTitleFont(Font::load(*path, titleErr));
-  std::string note;
-  s.audio = Audio::open(soundDirectory(options.engine.sceneDirs), note);
-  if (!note.empty()) std::cerr << "varnok: " << note << "\n";
-  soundPlayer() = [&s](SoundCue c, float gain) { s.sounds.cue(c, gain, *s.audio); };
-
-  options.engine.headless = false;
+  std::string script;
+  if (int status = prepare(s, options, args, &script, true)) return status;
   gSession = &s;
   int status = 0;
   try {
@@ -263,5 +284,43 @@ int playInWindow(DriverOptions& options, const std::vector<std::string>& argsIn)
   if (s.stats) s.printStats();
   return status;
 }
+
+struct InteractivePlay::Parts {
+  WindowSession session;
+  std::unique_ptr<Driver> driver;
+  Pacer pacer;
+};
+
+std::unique_ptr<InteractivePlay> InteractivePlay::open(DriverOptions& options, const std::vector<std::string>& args,
+                                                       int& status) {
+  auto parts = std::make_unique<Parts>();
+  status = prepare(parts->session, options, args, nullptr, false);
+  if (status) return nullptr;
+  try {
+    gSession = &parts->session;
+    parts->driver = std::make_unique<Driver>(options);
+    parts->session.attach(parts->driver->engine());
+    parts->driver->runFrames(0);  // starts the first scene
+  } catch (const std::exception& ex) {
+    std::cerr << "varnok: " << ex.what() << "\n";
+    soundPlayer() = nullptr;
+    gSession = nullptr;
+    status = 2;
+    return nullptr;
+  }
+  parts->pacer.last = Clock::now();
+  return std::unique_ptr<InteractivePlay>(new InteractivePlay(std::move(parts)));
+}
+
+InteractivePlay::InteractivePlay(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+
+InteractivePlay::~InteractivePlay() {
+  soundPlayer() = nullptr;
+  gSession = nullptr;
+  parts_->driver.reset();  // before the window it draws in
+}
+
+double InteractivePlay::pass() { return parts_->pacer.pass(parts_->session, *parts_->driver); }
+Driver& InteractivePlay::driver() { return *parts_->driver; }
 
 }  // namespace vk

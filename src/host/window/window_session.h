@@ -16,6 +16,7 @@
 // listed in session.h.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,31 @@ namespace vk {
 // Plays in a window, or runs `--script FILE` in one; ARGS are the window's own options (the
 // driver's are in OPTIONS already). Returns the process exit status.
 int playInWindow(DriverOptions& options, const std::vector<std::string>& args);
+
+// Interactive play whose loop belongs to the caller: a browser page calls back once a display
+// frame and must not be kept waiting (src/host/web). playInWindow runs the same passes in a loop
+// of its own, sleeping between them.
+class InteractivePlay {
+ public:
+  // Opens the window, renderer and audio, makes the driver and starts the first scene. Null when
+  // it cannot, with the message on standard error and `status` the exit status.
+  static std::unique_ptr<InteractivePlay> open(DriverOptions& options, const std::vector<std::string>& args,
+                                               int& status);
+  ~InteractivePlay();
+  InteractivePlay(const InteractivePlay&) = delete;
+  InteractivePlay& operator=(const InteractivePlay&) = delete;
+
+  // One pass: the window's events, then as many engine steps as the real time since the last
+  // pass owes (at most four), the last of them drawn. Returns the seconds until a step is owed
+  // (0 after a pass that stepped), negative once the game has quit.
+  double pass();
+  Driver& driver();
+
+ private:
+  struct Parts;
+  explicit InteractivePlay(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> parts_;
+};
 
 // Adds the window's driver commands (screenshot, expect-pixel, press, click, expect-sky,
 // expect-drawn) to the driver's table. The app calls it once at start, before any session, so

@@ -8,7 +8,23 @@
 #include <cstring>
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace vk::store {
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// In a browser page the tabs of one origin share one IndexedDB, and no tab can flock another: the
+// page takes a Web Lock before the game starts (src/host/web/browser_pre.js) and says here how it
+// went. 1 held, 0 held by another tab, 2 no Web Locks in this browser, -1 no page (node).
+EM_JS(int, pageStoreLock, (), {
+  var lock = typeof Module == 'undefined' ? undefined : Module.varnokStoreLock;
+  return lock == 'held' ? 1 : lock == 'taken' ? 0 : lock == 'none' ? 2 : -1;
+});
+}  // namespace
+#endif
 
 DirLock::DirLock(DirLock&& o) noexcept
     : state(o.state), holder(std::move(o.holder)), why(std::move(o.why)), fd_(o.fd_) {
@@ -34,6 +50,22 @@ void DirLock::release() {
 
 DirLock DirLock::take(const std::filesystem::path& dir) {
   DirLock lock;
+#ifdef __EMSCRIPTEN__
+  switch (pageStoreLock()) {
+    case 1:
+      lock.state = State::Held;
+      return lock;
+    case 0:
+      lock.state = State::InUse;  // the game is open in another tab or window
+      return lock;
+    case 2:
+      lock.state = State::Held;
+      lock.why = "this browser offers the page no Web Locks (they need https or localhost)";
+      return lock;
+    default:
+      break;
+  }
+#endif
   const std::string file = (dir / "prefs.lock").string();
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {

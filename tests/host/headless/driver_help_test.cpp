@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <sstream>
 #include <string>
 
 #include "app/game_names.h"
 #include "host/headless/driver.h"
+#include "support/stream_capture.h"
 
 namespace {
 
@@ -22,9 +24,9 @@ vk::DriverOptions quiet() {
 
 std::string helpOf(const std::string& line) {
   vk::Driver d(quiet());
-  testing::internal::CaptureStdout();
+  vktest::StreamCapture out(std::cout);
   d.execute(line);
-  return testing::internal::GetCapturedStdout();
+  return out.text();
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -2,6 +2,7 @@
 // an enemy, and bad arguments are script errors (exit 2) that name the problem.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "host/headless/driver.h"
 #include "platform/fps_kit/enemy.h"
 #include "platform/fps_kit/fps_player.h"
+#include "support/stream_capture.h"
 
 namespace {
 
@@ -49,9 +51,9 @@ TEST(KitCommands, BadArgumentsAreScriptErrors) {
   for (const Case& c : cases) {
     vk::Driver d(gameplay());
     std::istringstream script(std::string("frames 1\n") + c.line + "\n");
-    testing::internal::CaptureStderr();
+    vktest::StreamCapture capture(std::cerr);
     int rc = d.run(script, "bad");
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = capture.text();
     EXPECT_EQ(rc, 2) << c.line;
     EXPECT_NE(err.find(c.message), std::string::npos) << c.line << ": " << err;
   }
@@ -62,9 +64,9 @@ TEST(KitCommands, KillWithoutALevelControllerIsAScriptError) {
   o.startScene = "Boot";
   vk::Driver d(o);
   std::istringstream script("frames 1\nkill 0\n");
-  testing::internal::CaptureStderr();
+  vktest::StreamCapture err(std::cerr);
   EXPECT_EQ(d.run(script, "nolevel"), 2);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("no live GameManager"), std::string::npos);
+  EXPECT_NE(err.text().find("no live GameManager"), std::string::npos);
 }
 
 }  // namespace

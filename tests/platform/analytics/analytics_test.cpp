@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/analytics/analytics_client.h"
+#include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -144,6 +145,7 @@ TEST(AnalyticsClient, EachFailureStreakReportsOnce) {
 // A disk that fills in the middle of a line: the client runs in a child whose file size limit
 // lets only part of the next line through, as a nearly full disk would.
 TEST(AnalyticsClient, ADiskThatFillsMidLineLeavesOnlyWholeLines) {
+  VK_SKIP_WITHOUT_FORK();
   TempDir dir;
   const fs::path log = dir.path / "analytics.jsonl";
   pid_t pid = ::fork();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "store_support.h"
+#include "support/run_binary.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ size_t rowOf(const std::string& bytes, const std::string& key, const std::string
 // ---- A journal cut short ------------------------------------------------------------------------
 
 TEST(PrefStoreIntegrity, AJournalCutShortIsNeverSilent) {
+  VK_SKIP_WITHOUT_FORK();
   // The session's last write is only in the journal; 100 bytes cut off its end drop that commit.
   // When a backup was taken after the write it is restored, else the loss is reported.
   for (bool backupAfterTheWrite : {false, true}) {
@@ -69,6 +71,7 @@ TEST(PrefStoreIntegrity, AJournalCutShortIsNeverSilent) {
 }
 
 TEST(PrefStoreIntegrity, AFileWhoseJournalWasTakenAwaySaysWhatIsLost) {
+  VK_SKIP_WITHOUT_FORK();
   TempDir dir;
   openQuiet(dir.path)->set("coin_collect", 300);
   ASSERT_TRUE(writeThenKill(dir.path, [](PrefStore& s) {
@@ -87,6 +90,7 @@ TEST(PrefStoreIntegrity, AFileWhoseJournalWasTakenAwaySaysWhatIsLost) {
 // ---- A journal of another installation ----------------------------------------------------------
 
 TEST(PrefStoreIntegrity, AJournalOfAnotherInstallationIsMovedAside) {
+  VK_SKIP_WITHOUT_FORK();
   // The other installation's journal holds every page of its file (it never closed), or only
   // the pages its last session changed.
   for (bool otherClosedOnce : {false, true}) {
@@ -178,6 +182,7 @@ TEST(PrefStoreIntegrity, AValueEditedInPlaceIsCaught) {
 }
 
 TEST(PrefStoreIntegrity, RandomDamageIsCaughtOrHarmless) {
+  VK_SKIP_WITHOUT_FORK();
   // A real installation's store, its last session killed with two writes still in the journal;
   // then 1 to 8 random bytes overwritten in the file (two rounds in three) or in the journal, a
   // fifth of them also cut short. A start that says nothing must show every acknowledged value;
@@ -340,6 +345,8 @@ const std::map<std::string, int32_t> kClosed = {{"coin_collect", 1234}, {"LevelP
                                                 {"Sound", 1},           {"GunAdCount", 2}};
 
 TEST(PrefStoreIntegrity, AFileOfTheOlderFormatIsBroughtUpToDateWhole) {
+  if (sqlite3_compileoption_used("OMIT_WAL"))
+    GTEST_SKIP() << "the fixture is a WAL file, which this build's SQLite (without the WAL) cannot read";
   std::map<std::string, int32_t> killed = kClosed;
   killed["coin_collect"] = 1734;
   killed["Player3"] = 1;
@@ -374,6 +381,8 @@ TEST(PrefStoreIntegrity, AFileOfTheOlderFormatIsBroughtUpToDateWhole) {
 }
 
 TEST(PrefStoreIntegrity, AFileOfTheOlderFormatNeverReplacesACheckedBackup) {
+  if (sqlite3_compileoption_used("OMIT_WAL"))
+    GTEST_SKIP() << "the fixture is a WAL file, which this build's SQLite (without the WAL) cannot read";
   // An older file dropped over a checked store (a copy of an old save): it is used, but its rows
   // were never checked, so the checked backup stays until a later start has checked the file.
   TempDir dir;

@@ -108,6 +108,7 @@ TEST(PrefStoreDisk, ValuesSurviveReopen) {
 }
 
 TEST(PrefStoreDisk, WriteSurvivesKill9RightAfterItReturned) {
+  VK_SKIP_WITHOUT_FORK();
   TempDir dir;
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
@@ -333,6 +334,7 @@ TEST(PrefStoreDisk, FailedWriteIsKeptInMemoryAndSavedLater) {
 // and keeps its own changes in memory.
 
 TEST(PrefStoreDisk, ASecondCopyReadsOnlyAndUndoesNothingTheFirstSaves) {
+  VK_SKIP_WITHOUT_FORK();
   TempDir dir;
   openQuiet(dir.path)->set("coin_collect", 500);
   int acks[2], go[2];
@@ -434,6 +436,7 @@ std::string inReadOnlyDirectory(const fs::path& dir, Body body) {
 }
 
 TEST(PrefStoreDisk, ReadOnlyDirectoryShowsTheSavedProgress) {
+  VK_SKIP_WITHOUT_FORK();
   // A clean close (journal folded in), and a kill -9 that leaves the last writes in the journal.
   for (bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "killed" : "closed");
@@ -490,6 +493,7 @@ TEST(PrefStoreDisk, ReadOnlyDirectoryShowsTheSavedProgress) {
 // database into it.
 
 TEST(PrefStoreDisk, AnOrphanedJournalNeverReachesTheBackup) {
+  VK_SKIP_WITHOUT_FORK();
   for (int writes : {40, 400, 1500}) {
     SCOPED_TRACE(std::to_string(writes) + " writes in the killed session");
     TempDir dir;
@@ -566,6 +570,7 @@ Model modelOf(const PrefStore& s) {
 }
 
 TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
+  VK_SKIP_WITHOUT_FORK();
   int rounds = 200;
   if (const char* env = std::getenv("VARNOK_CRASH_CAMPAIGN")) rounds = std::max(1, std::atoi(env));
   unsigned seed = std::random_device{}();
@@ -666,6 +671,7 @@ struct LoopMount {
 };
 
 TEST(PrefStoreCrash, PowerCutCampaignLosesNoAcknowledgedWrite) {
+  VK_SKIP_WITHOUT_FORK();
   int rounds = 3;
   if (const char* env = std::getenv("VARNOK_POWER_CUT_CAMPAIGN")) rounds = std::max(1, std::atoi(env));
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for losetup and mount";

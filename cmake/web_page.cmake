@@ -1,0 +1,32 @@
+# cmake -DSOURCE=web -DASSETS=assets -DOUT=DIR -P web_page.cmake: copies the page's files beside the
+# built game (with its icons and the shipped fonts' licences) and writes the service worker from
+# web/sw.js, its cache named after a digest of everything it caches (so a new build replaces the
+# old copy, and an unchanged one keeps it).
+file(GLOB page RELATIVE ${SOURCE} ${SOURCE}/*)
+list(REMOVE_ITEM page sw.js)
+foreach(f ${page})
+  configure_file(${SOURCE}/${f} ${OUT}/${f} COPYONLY)
+endforeach()
+configure_file(${ASSETS}/ui/app_icon_192.png ${OUT}/icon-192.png COPYONLY)
+configure_file(${ASSETS}/ui/app_icon_512.png ${OUT}/icon-512.png COPYONLY)
+configure_file(/usr/share/doc/fonts-bebas-neue/copyright ${OUT}/licences/bebas-neue.txt COPYONLY)
+configure_file(/usr/share/doc/fonts-dejavu-core/copyright ${OUT}/licences/dejavu.txt COPYONLY)
+configure_file(${ASSETS}/LICENSES.md ${OUT}/licences/assets.md COPYONLY)
+
+set(cached ${page} icon-192.png icon-512.png varnok.js varnok.wasm varnok.data)
+list(SORT cached)
+set(digests "")
+foreach(f ${cached})
+  if(NOT EXISTS ${OUT}/${f})
+    message(FATAL_ERROR "${OUT}/${f} is missing")
+  endif()
+  file(SHA256 ${OUT}/${f} d)
+  string(APPEND digests "${f} ${d}\n")
+endforeach()
+string(SHA256 all "${digests}")
+string(SUBSTRING ${all} 0 16 VERSION)
+set(FILES "")
+foreach(f ${cached})
+  string(APPEND FILES "  './${f}',\n")
+endforeach()
+configure_file(${SOURCE}/sw.js ${OUT}/sw.js @ONLY)
