@@ -689,11 +689,13 @@ struct Renderer::Impl {
     atlas->markClean();
   }
 
-  // A quad or triangle with nothing to show is left out: blended at alpha 0 it would leave
-  // every pixel as it was, at the cost of reading and writing each (the gameplay canvases hold
-  // a clear full-screen panel and a clear look pad over half the screen).
+  // A quad or triangle with nothing to show is left out: blended at an alpha under half a step
+  // of 8 bits it would leave every pixel as it was, at the cost of reading and writing each (the
+  // gameplay canvases hold a clear full-screen panel and a clear look pad over half the screen;
+  // the combat effects' innermost bands fade below it).
+  static constexpr float kInvisible = 0.5f / 255;
   void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Rgba c) {
-    if (!(c.a > 0)) return;
+    if (!(c.a >= kInvisible)) return;
     UiVertex a{x0, y0, u0, v0, {c.r, c.g, c.b, c.a}}, b{x1, y0, u1, v0, {c.r, c.g, c.b, c.a}};
     UiVertex d{x1, y1, u1, v1, {c.r, c.g, c.b, c.a}}, e{x0, y1, u0, v1, {c.r, c.g, c.b, c.a}};
     ui.insert(ui.end(), {a, b, d, a, d, e});
@@ -706,7 +708,7 @@ struct Renderer::Impl {
   }
 
   void solidTriangle(float ax, float ay, float bx, float by, float cx, float cy, Rgba c) {
-    if (!(c.a > 0)) return;
+    if (!(c.a >= kInvisible)) return;
     float w = atlas ? atlas->whiteU() : 0;
     ui.push_back({ax, ay, w, w, {c.r, c.g, c.b, c.a}});
     ui.push_back({bx, by, w, w, {c.r, c.g, c.b, c.a}});
