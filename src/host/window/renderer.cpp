@@ -106,11 +106,12 @@ uniform sampler2DShadow uShadow;
 uniform float uShadowOn;
 out vec4 fragColor;
 // Linear light to display (sRGB) colour. The curve's pow costs a software renderer more than all
-// the lighting; three square roots follow it to within a quarter of a display step.
+// the lighting; in square and fourth roots it follows the curve to within a sixth of a display
+// step.
 vec3 toDisplay(vec3 c) {
   c = clamp(c, 0.0, 1.0);
-  vec3 r1 = sqrt(c), r2 = sqrt(r1), r3 = sqrt(r2);
-  vec3 curve = 0.662002687 * r1 + 0.684122060 * r2 - 0.323583601 * r3 - 0.0225411470 * c;
+  vec3 r2 = sqrt(c), r4 = sqrt(r2);
+  vec3 curve = -0.078628272 + 0.306517657 * r4 + 0.823708455 * r2 - 0.052050668 * c;
   return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
 // Model textures hold display (sRGB) colours in plain RGBA8, which a software renderer filters
