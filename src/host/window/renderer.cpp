@@ -294,7 +294,8 @@ Bounds boundsOf(const std::vector<V>& vertices) {
 // +1 when a mesh is closed and its triangles wind counter-clockwise seen from outside, -1 when
 // clockwise, 0 when it is open or not wound one way throughout: such a mesh shows both sides.
 // Closed means every edge, by where its ends lie, is met by exactly one other triangle, running
-// the other way.
+// the other way; triangles with two corners in one place (a sphere's poles) have no area and
+// are passed over.
 template <class V, class I>
 int facingOf(const std::vector<V>& vertices, const std::vector<I>& indices) {
   if (indices.size() < 12 || indices.size() % 3) return 0;
@@ -311,9 +312,10 @@ int facingOf(const std::vector<V>& vertices, const std::vector<I>& indices) {
   for (size_t t = 0; t < indices.size(); t += 3) {
     size_t k[3] = {size_t(indices[t]), size_t(indices[t + 1]), size_t(indices[t + 2])};
     if (k[0] >= vertices.size() || k[1] >= vertices.size() || k[2] >= vertices.size()) return 0;
+    if (point[k[0]] == point[k[1]] || point[k[1]] == point[k[2]] || point[k[2]] == point[k[0]]) continue;
     for (int e = 0; e < 3; ++e) {
       uint32_t a = point[k[e]], b = point[k[(e + 1) % 3]];
-      if (a == b || ++edges[uint64_t(a) << 32 | b] > 1) return 0;
+      if (++edges[uint64_t(a) << 32 | b] > 1) return 0;
     }
     Vec3 a = positionOf(vertices[k[0]]), b = positionOf(vertices[k[1]]), c = positionOf(vertices[k[2]]);
     volume += double(dot(a, cross(b, c)));
