@@ -106,11 +106,12 @@ uniform sampler2DShadow uShadow;
 uniform float uShadowOn;
 out vec4 fragColor;
 // Linear light to display (sRGB) colour. The curve's pow costs a software renderer more than all
-// the lighting; three square roots follow it to within a quarter of a display step.
+// the lighting; in square and fourth roots it follows the curve to within a sixth of a display
+// step.
 vec3 toDisplay(vec3 c) {
   c = clamp(c, 0.0, 1.0);
-  vec3 r1 = sqrt(c), r2 = sqrt(r1), r3 = sqrt(r2);
-  vec3 curve = 0.662002687 * r1 + 0.684122060 * r2 - 0.323583601 * r3 - 0.0225411470 * c;
+  vec3 r2 = sqrt(c), r4 = sqrt(r2);
+  vec3 curve = -0.078628272 + 0.306517657 * r4 + 0.823708455 * r2 - 0.052050668 * c;
   return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
 // Model textures hold display (sRGB) colours in plain RGBA8, which a software renderer filters
@@ -293,7 +294,8 @@ Bounds boundsOf(const std::vector<V>& vertices) {
 // +1 when a mesh is closed and its triangles wind counter-clockwise seen from outside, -1 when
 // clockwise, 0 when it is open or not wound one way throughout: such a mesh shows both sides.
 // Closed means every edge, by where its ends lie, is met by exactly one other triangle, running
-// the other way.
+// the other way; triangles with two corners in one place (a sphere's poles) have no area and
+// are passed over.
 template <class V, class I>
 int facingOf(const std::vector<V>& vertices, const std::vector<I>& indices) {
   if (indices.size() < 12 || indices.size() % 3) return 0;
@@ -310,9 +312,10 @@ int facingOf(const std::vector<V>& vertices, const std::vector<I>& indices) {
   for (size_t t = 0; t < indices.size(); t += 3) {
     size_t k[3] = {size_t(indices[t]), size_t(indices[t + 1]), size_t(indices[t + 2])};
     if (k[0] >= vertices.size() || k[1] >= vertices.size() || k[2] >= vertices.size()) return 0;
+    if (point[k[0]] == point[k[1]] || point[k[1]] == point[k[2]] || point[k[2]] == point[k[0]]) continue;
     for (int e = 0; e < 3; ++e) {
       uint32_t a = point[k[e]], b = point[k[(e + 1) % 3]];
-      if (a == b || ++edges[uint64_t(a) << 32 | b] > 1) return 0;
+      if (++edges[uint64_t(a) << 32 | b] > 1) return 0;
     }
     Vec3 a = positionOf(vertices[k[0]]), b = positionOf(vertices[k[1]]), c = positionOf(vertices[k[2]]);
     volume += double(dot(a, cross(b, c)));
@@ -689,11 +692,13 @@ struct Renderer::Impl {
     atlas->markClean();
   }
 
-  // A quad or triangle with nothing to show is left out: blended at alpha 0 it would leave
-  // every pixel as it was, at the cost of reading and writing each (the gameplay canvases hold
-  // a clear full-screen panel and a clear look pad over half the screen).
+  // A quad or triangle with nothing to show is left out: blended at an alpha under half a step
+  // of 8 bits it would leave every pixel as it was, at the cost of reading and writing each (the
+  // gameplay canvases hold a clear full-screen panel and a clear look pad over half the screen;
+  // the combat effects' innermost bands fade below it).
+  static constexpr float kInvisible = 0.5f / 255;
   void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Rgba c) {
-    if (!(c.a > 0)) return;
+    if (!(c.a >= kInvisible)) return;
     UiVertex a{x0, y0, u0, v0, {c.r, c.g, c.b, c.a}}, b{x1, y0, u1, v0, {c.r, c.g, c.b, c.a}};
     UiVertex d{x1, y1, u1, v1, {c.r, c.g, c.b, c.a}}, e{x0, y1, u0, v1, {c.r, c.g, c.b, c.a}};
     ui.insert(ui.end(), {a, b, d, a, d, e});
@@ -706,7 +711,7 @@ struct Renderer::Impl {
   }
 
   void solidTriangle(float ax, float ay, float bx, float by, float cx, float cy, Rgba c) {
-    if (!(c.a > 0)) return;
+    if (!(c.a >= kInvisible)) return;
     float w = atlas ? atlas->whiteU() : 0;
     ui.push_back({ax, ay, w, w, {c.r, c.g, c.b, c.a}});
     ui.push_back({bx, by, w, w, {c.r, c.g, c.b, c.a}});
