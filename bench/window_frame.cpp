@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -83,6 +84,14 @@ void addClutter() {
   }
 }
 
+// The calling thread's CPU time: the engine, the scene walk and the driver's work on this
+// thread (vertex shading and binning under the software renderer), without its raster threads.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double peakResidentMb() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
@@ -153,21 +162,35 @@ void frames(benchmark::State& state, bool clutter, bool enemies = false, bool fi
   if (clutter) addClutter();
   if (enemies) showEnemies();
   if (fight) startFireFight();
-  for (int i = 0; i < 10; ++i) engine.runFrame();
+  // Drawn frames to warm up: the first reads the scene's models, and the software renderer
+  // compiles its shaders for each new state as it first meets it.
+  for (int i = 0; i < 10; ++i) {
+    if (fight) vk::playerInput().fire = true;
+    engine.runFrame();
+    vk::drawScene(engine, *g.renderer, 1280, 720, {});
+    g.renderer->finish();
+  }
   double effects = 0;
+  double mainCpu = 0;
   for (auto _ : state) {
+    double cpu0 = threadCpuSeconds();
     if (fight) vk::playerInput().fire = true;
     engine.runFrame();
     if (const vk::EffectLog* log = vk::effectLog()) effects += double(log->events().size());
     vk::drawScene(engine, *g.renderer, 1280, 720, {});
     g.renderer->finish();
+    mainCpu += threadCpuSeconds() - cpu0;
   }
   const vk::FrameStats& s = g.renderer->stats();
+  double frames = double(std::max<int64_t>(1, state.iterations()));
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["shapes"] = s.shapes;
   state.counters["model_parts"] = s.models;
+  state.counters["shadow_casters"] = s.shadowCasters;
+  state.counters["triangles"] = s.triangles;
+  state.counters["main_cpu_ms"] = 1000 * mainCpu / frames;
   state.counters["peak_MB"] = peakResidentMb();
-  if (fight) state.counters["live_effects"] = effects / double(std::max<int64_t>(1, state.iterations()));
+  if (fight) state.counters["live_effects"] = effects / frames;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -207,11 +230,13 @@ void GameplaySceneLoad(benchmark::State& state) {
   state.counters["peak_MB"] = peakResidentMb();
 }
 void BusyFrame1280x720(benchmark::State& state) { frames(state, true); }
-BENCHMARK(GameplayFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(GameplayFiveSoldiers1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(GameplayFireFight1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall time is the figure; the CPU column is the whole process's, the software renderer's
+// raster threads included (main_cpu_ms is the calling thread's share).
+BENCHMARK(GameplayFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(GameplayFiveSoldiers1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(GameplayFireFight1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(GameplaySceneLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BusyFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BusyFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 #endif

@@ -1,9 +1,13 @@
 #include "host/window/model_library.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include "host/window/png.h"
 #include "host/window/renderer.h"
@@ -60,44 +64,93 @@ std::filesystem::path ModelLibrary::find(const std::string& assetPath) const {
   return {};
 }
 
+// What reading one asset file gives, before the renderer takes it: the work that needs no
+// OpenGL context, so several run at once.
+struct ModelLibrary::Read {
+  std::string assetPath;
+  std::filesystem::path found;
+  bool picture = false;
+  std::optional<ModelData> model;
+  std::vector<uint8_t> rgba;
+  int width = 0, height = 0;
+  bool ok = false;
+  std::string error;
+
+  void run() {
+    if (found.empty()) return;
+    if (picture)
+      ok = readPicture(found, rgba, width, height, error);
+    else
+      ok = (model = loadModel(found, error)).has_value();
+  }
+};
+
+// Runs every read, on a few threads when there are several: decoding the images of a
+// scene's models is most of its load.
+void ModelLibrary::readAll(std::vector<Read>& reads) {
+  size_t workers = std::min<size_t>({reads.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
+  if (workers <= 1) {
+    for (Read& r : reads) r.run();
+    return;
+  }
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < reads.size();) reads[i].run();
+  };
+  std::vector<std::thread> threads;
+  for (size_t k = 1; k < workers; ++k) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+}
+
 int ModelLibrary::picture(const std::string& assetPath) {
   auto it = pictures_.find(assetPath);
   if (it != pictures_.end()) return it->second;
-  int handle = -1;
-  std::filesystem::path found = find(assetPath);
-  std::vector<uint8_t> rgba;
-  int w = 0, h = 0;
-  std::string error;
-  if (found.empty())
-    std::cerr << "varnok: no picture " << assetPath << " in the assets folders\n";
-  else if (!readPicture(found, rgba, w, h, error))
-    std::cerr << "varnok: " << error << "\n";
-  else
-    handle = renderer_.addPicture(w, h, rgba.data());
-  pictures_[assetPath] = handle;
-  return handle;
+  std::vector<Read> reads(1);
+  reads[0].assetPath = assetPath;
+  reads[0].picture = true;
+  reads[0].found = find(assetPath);
+  reads[0].run();
+  install(reads[0]);
+  return pictures_[assetPath];
 }
 
 const ModelLibrary::Loaded* ModelLibrary::get(const std::string& assetPath) {
   auto it = byPath_.find(assetPath);
   if (it != byPath_.end()) return it->second.get();
-  std::filesystem::path found = find(assetPath);
-  std::unique_ptr<Loaded> loaded;
-  if (found.empty()) {
-    std::cerr << "varnok: no model " << assetPath << " in the assets folders\n";
-  } else {
-    std::string error;
-    if (auto data = loadModel(found, error)) {
-      loaded = std::make_unique<Loaded>();
-      loaded->data = std::move(*data);
-      loaded->handle = renderer_.addModel(loaded->data);
-    } else {
-      std::cerr << "varnok: cannot load a model: " << error << "\n";
-    }
+  std::vector<Read> reads(1);
+  reads[0].assetPath = assetPath;
+  reads[0].found = find(assetPath);
+  reads[0].run();
+  install(reads[0]);
+  return byPath_[assetPath].get();
+}
+
+// Hands what was read to the renderer and remembers it (null or -1 when it could not be read,
+// reported here, once).
+void ModelLibrary::install(Read& r) {
+  if (r.picture) {
+    int handle = -1;
+    if (r.found.empty())
+      std::cerr << "varnok: no picture " << r.assetPath << " in the assets folders\n";
+    else if (!r.ok)
+      std::cerr << "varnok: " << r.error << "\n";
+    else
+      handle = renderer_.addPicture(r.width, r.height, r.rgba.data());
+    pictures_[r.assetPath] = handle;
+    return;
   }
-  const Loaded* result = loaded.get();
-  byPath_[assetPath] = std::move(loaded);
-  return result;
+  std::unique_ptr<Loaded> loaded;
+  if (r.found.empty()) {
+    std::cerr << "varnok: no model " << r.assetPath << " in the assets folders\n";
+  } else if (!r.ok) {
+    std::cerr << "varnok: cannot load a model: " << r.error << "\n";
+  } else {
+    loaded = std::make_unique<Loaded>();
+    loaded->data = std::move(*r.model);
+    loaded->handle = renderer_.addModel(loaded->data);
+  }
+  byPath_[r.assetPath] = std::move(loaded);
 }
 
 void ModelLibrary::preload(Engine& engine) {
@@ -112,13 +165,26 @@ void ModelLibrary::preload(Engine& engine) {
   }
   std::reverse(roots.begin(), roots.end());  // later scene folders win, as they do for scenes
   setRoots(std::move(roots));
+  // Each file not read yet, once, in the order the scene names them.
+  std::vector<Read> reads;
+  std::set<std::pair<bool, std::string>> wanted;
+  auto want = [&](const std::string& path, bool picture) {
+    if ((picture ? pictures_.count(path) : byPath_.count(path)) || !wanted.insert({picture, path}).second) return;
+    Read r;
+    r.assetPath = path;
+    r.picture = picture;
+    r.found = find(path);
+    reads.push_back(std::move(r));
+  };
   engine.forEachObject([&](GameObject& obj) {
     for (ComponentId id : obj.components())
       if (auto* mr = dynamic_cast<ModelRenderer*>(engine.component(id)); mr && !mr->model.empty())
-        get(mr->model);
+        want(mr->model, false);
       else if (auto* im = dynamic_cast<Image*>(engine.component(id)); im && !im->sprite.empty())
-        picture(im->sprite);
+        want(im->sprite, true);
   });
+  readAll(reads);
+  for (Read& r : reads) install(r);
   lastLoadSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 

@@ -91,6 +91,9 @@ class ModelLibrary {
   void beginDraw();
 
  private:
+  struct Read;  // one asset file's contents, read without the renderer
+  static void readAll(std::vector<Read>& reads);
+  void install(Read& read);
   Renderer& renderer_;
   std::vector<std::filesystem::path> roots_;
   std::filesystem::path find(const std::string& assetPath) const;  // empty: in no root

@@ -1,9 +1,11 @@
 #include "host/window/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "host/window/font.h"
 #include "host/window/gl_api.h"
@@ -17,37 +19,41 @@ namespace {
 constexpr const char* kDesktopHeader = "#version 330 core\n";
 constexpr const char* kGlesHeader = "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
 
-constexpr const char* kMeshVs = R"(
+// Shapes and unskinned model parts, every copy of one mesh in one draw: each instance brings its
+// own placement and colour (a model part's colour times its copy's tint). Shapes have no
+// texture coordinates and sample the white texture.
+constexpr const char* kInstancedVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 iModel0;
-layout(location = 3) in vec4 iModel1;
-layout(location = 4) in vec4 iModel2;
-layout(location = 5) in vec4 iModel3;
-layout(location = 6) in vec3 iNormal0;
-layout(location = 7) in vec3 iNormal1;
-layout(location = 8) in vec3 iNormal2;
+layout(location = 2) in vec2 aUv;
+layout(location = 5) in vec4 iModel0;
+layout(location = 6) in vec4 iModel1;
+layout(location = 7) in vec4 iModel2;
+layout(location = 8) in vec4 iModel3;
 layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
-out vec4 vColor;
+flat out vec4 vColor;  // one colour a copy or a part
 out vec2 vUv;
 out vec3 vShadow;
 void main() {
-  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-  vec4 world = model * vec4(aPos, 1.0);
-  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0);
+  // The cofactor matrix turns normals as the placement's inverse transpose does, up to a scale
+  // and a sign (the fragment shader normalises, and lights the side facing the eye).
+  mat3 m = mat3(iModel0.xyz, iModel1.xyz, iModel2.xyz);
+  vNormal = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])) * aNormal;
   vWorld = world.xyz;
   vColor = iColor;
-  vUv = vec2(0.0);
+  vUv = aUv;
   vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
   gl_Position = uViewProj * world;
 }
 )";
 
-// Skinning runs here: each vertex blends up to four joint matrices.
+// Skinned and blended model parts, one draw each. Skinning runs here: each vertex blends up to
+// four joint matrices.
 constexpr const char* kModelVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -63,7 +69,7 @@ uniform mat4 uJoints[48];
 uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
-out vec4 vColor;
+flat out vec4 vColor;  // one colour a copy or a part
 out vec2 vUv;
 out vec3 vShadow;
 void main() {
@@ -85,7 +91,7 @@ void main() {
 constexpr const char* kLitFs = R"(
 in vec3 vNormal;
 in vec3 vWorld;
-in vec4 vColor;
+flat in vec4 vColor;
 in vec2 vUv;
 in vec3 vShadow;
 uniform vec3 uEye;
@@ -99,9 +105,21 @@ uniform sampler2D uBaseTex;
 uniform sampler2DShadow uShadow;
 uniform float uShadowOn;
 out vec4 fragColor;
+// Linear light to display (sRGB) colour. The curve's pow costs a software renderer more than all
+// the lighting; in square and fourth roots it follows the curve to within a sixth of a display
+// step.
 vec3 toDisplay(vec3 c) {
   c = clamp(c, 0.0, 1.0);
-  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+  vec3 r2 = sqrt(c), r4 = sqrt(r2);
+  vec3 curve = -0.078628272 + 0.306517657 * r4 + 0.823708455 * r2 - 0.052050668 * c;
+  return mix(c * 12.92, curve, step(vec3(0.0031308), c));
+}
+// Model textures hold display (sRGB) colours in plain RGBA8, which a software renderer filters
+// far faster than an sRGB texture; this turns them linear, to within a tenth of a display step
+// and exactly at black and white.
+vec3 textureToLinear(vec3 c) {
+  vec3 curve = 0.00102856808 + c * (0.0291295331 + c * (0.55465960 + c * (0.538306111 - c * 0.123123811)));
+  return mix(c * (1.0 / 12.92), curve, step(vec3(0.04045), c));
 }
 float sunShadow(float facing) {
   if (uShadowOn < 0.5) return 1.0;
@@ -117,16 +135,24 @@ void main() {
   // flip between the game's axes and OpenGL's makes the winding no guide.
   vec3 n = normalize(vNormal);
   vec3 toEye = uEye - vWorld;
-  if (dot(n, toEye) < 0.0) n = -n;
-  vec4 base = vColor * texture(uBaseTex, vUv);
+  float eyeDistance = length(toEye);
+  vec3 view = toEye / max(eyeDistance, 1e-6);
+  if (dot(n, view) < 0.0) n = -n;
+  vec4 texel = texture(uBaseTex, vUv);
+  vec4 base = vColor * vec4(textureToLinear(texel.rgb), texel.a);
   float facing = max(dot(n, -uLightDir), 0.0);
   float sun = facing > 0.0 ? facing * sunShadow(facing) : 0.0;
   vec3 hemi = mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5);
-  // A soft highlight (Blinn-Phong) so dark metal reads as metal, not as a hole.
-  vec3 h = normalize(normalize(toEye) - uLightDir);
-  float shine = sun > 0.0 ? pow(max(dot(n, h), 0.0), 24.0) * 0.18 : 0.0;
+  // A soft highlight (Blinn-Phong, exponent 24 by squaring) so dark metal reads as metal, not
+  // as a hole.
+  vec3 h = normalize(view - uLightDir);
+  float s2 = max(dot(n, h), 0.0);
+  s2 *= s2;
+  float s8 = s2 * s2;
+  s8 *= s8;
+  float shine = sun > 0.0 ? s8 * s8 * s8 * 0.18 : 0.0;
   vec3 c = base.rgb * (hemi + uLightColor * sun) + uLightColor * shine * sun;
-  float fog = 1.0 - exp(-max(length(toEye) - uFog.x, 0.0) * uFog.y);
+  float fog = 1.0 - exp(-max(eyeDistance - uFog.x, 0.0) * uFog.y);
   c = mix(c, uFogColor, fog);
   fragColor = vec4(toDisplay(c), base.a);
 }
@@ -137,12 +163,16 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// The sky: a full-screen triangle behind everything, coloured by how far above the horizon each
-// pixel looks. skyAt() repeats this on the CPU.
+// The sky: behind everything, coloured by how far above the horizon each pixel looks. Below
+// the horizon it is the horizon's colour, which the frame is cleared to, so it is drawn only over
+// the part of the screen above the horizon's line: a convex polygon of up to five corners (in
+// normalised device coordinates), as a fan. skyAt() repeats this on the CPU.
 constexpr const char* kSkyVs = R"(
+uniform vec2 uCorners[5];
 out vec2 vNdc;
 void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  int fan = gl_VertexID / 3, corner = gl_VertexID - fan * 3;
+  vec2 p = uCorners[corner == 0 ? 0 : fan + corner];
   vNdc = p;
   gl_Position = vec4(p, 1.0, 1.0);
 }
@@ -207,9 +237,17 @@ void main() {
 }
 )";
 
+// Rectangles and circles: their colour alone. Sampling the glyph atlas's white texel for them
+// cost the software renderer about half of all its 2D drawing.
+constexpr const char* kSolidFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
 struct Instance {
   float model[16];
-  float normal[9];
   float color[4];
 };
 
@@ -223,17 +261,142 @@ struct UiVertex {
   float color[4];
 };
 
-// A run of 2D vertices drawn with one texture, at one depth; a layer is one run or several
-// (a picture between rectangles and text splits it).
+// A run of 2D vertices drawn with one texture (or none), at one depth; a layer is one run or
+// several (text between rectangles, or a picture, splits it).
+constexpr GLuint kSolid = ~GLuint(0);
 struct Layer {
   float planeDistance = 0;
   size_t first = 0, count = 0;  // UI vertices
-  GLuint picture = 0;           // 0: the glyph atlas
+  GLuint picture = 0;           // 0: the glyph atlas; kSolid: plain colour
 };
+
+// A sphere round a mesh's vertices, in the mesh's own frame.
+struct Bounds {
+  Vec3 centre;
+  float radius = 0;
+};
+
+Vec3 positionOf(const MeshVertex& v) { return v.position; }
+Vec3 positionOf(const ModelVertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
+
+template <class V>
+Bounds boundsOf(const std::vector<V>& vertices) {
+  if (vertices.empty()) return {};
+  Vec3 lo = positionOf(vertices[0]), hi = lo;
+  for (const V& v : vertices) {
+    Vec3 p = positionOf(v);
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+  return {(lo + hi) * 0.5f, length(hi - lo) * 0.5f};
+}
+
+// +1 when a mesh is closed and its triangles wind counter-clockwise seen from outside, -1 when
+// clockwise, 0 when it is open or not wound one way throughout: such a mesh shows both sides.
+// Closed means every edge, by where its ends lie, is met by exactly one other triangle, running
+// the other way; triangles with two corners in one place (a sphere's poles) have no area and
+// are passed over.
+template <class V, class I>
+int facingOf(const std::vector<V>& vertices, const std::vector<I>& indices) {
+  if (indices.size() < 12 || indices.size() % 3) return 0;
+  std::unordered_map<uint64_t, uint32_t> points;  // quantised position -> its number
+  std::vector<uint32_t> point(vertices.size());
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    Vec3 p = positionOf(vertices[i]);
+    auto q = [](float x) { return uint64_t(std::llround(double(x) * 1e4)) & 0x1fffff; };
+    uint64_t key = q(p.x) | q(p.y) << 21 | q(p.z) << 42;
+    point[i] = points.emplace(key, uint32_t(points.size())).first->second;
+  }
+  std::unordered_map<uint64_t, int> edges;  // directed, by point numbers
+  double volume = 0;
+  for (size_t t = 0; t < indices.size(); t += 3) {
+    size_t k[3] = {size_t(indices[t]), size_t(indices[t + 1]), size_t(indices[t + 2])};
+    if (k[0] >= vertices.size() || k[1] >= vertices.size() || k[2] >= vertices.size()) return 0;
+    if (point[k[0]] == point[k[1]] || point[k[1]] == point[k[2]] || point[k[2]] == point[k[0]]) continue;
+    for (int e = 0; e < 3; ++e) {
+      uint32_t a = point[k[e]], b = point[k[(e + 1) % 3]];
+      if (++edges[uint64_t(a) << 32 | b] > 1) return 0;
+    }
+    Vec3 a = positionOf(vertices[k[0]]), b = positionOf(vertices[k[1]]), c = positionOf(vertices[k[2]]);
+    volume += double(dot(a, cross(b, c)));
+  }
+  for (const auto& [edge, n] : edges)
+    if (!edges.count(edge >> 32 | edge << 32)) return 0;
+  return volume > 0 ? 1 : volume < 0 ? -1 : 0;
+}
+
+// The sign of the determinant of a matrix's upper 3 x 3 (column by column): -1 when it mirrors.
+int handedness(const float* m) {
+  float d =
+      m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) + m[8] * (m[1] * m[6] - m[5] * m[2]);
+  return d < 0 ? -1 : 1;
+}
+
+// The box a view-projection matrix maps onto [-1, 1] (a perspective view's frustum, the sun's
+// orthographic box) as six planes from its rows, each scaled to give distances in metres.
+struct Frustum {
+  float planes[6][4] = {};
+  explicit Frustum(const Mat4& vp = Mat4{}) {
+    for (int k = 0; k < 3; ++k)
+      for (int side = 0; side < 2; ++side) {
+        float sign = side ? -1.0f : 1.0f, *p = planes[k * 2 + side];
+        for (int col = 0; col < 4; ++col) p[col] = vp.at(3, col) + sign * vp.at(k, col);
+        float n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        for (int col = 0; col < 4; ++col) p[col] = n > 0 ? p[col] / n : 0;
+      }
+  }
+  float distance(int plane, Vec3 c) const {
+    const float* p = planes[plane];
+    return p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3];
+  }
+  // Whether a sphere reaches into the box.
+  bool reaches(Vec3 c, float r) const {
+    for (int i = 0; i < 6; ++i)
+      if (distance(i, c) < -r) return false;
+    return true;
+  }
+  // Whether a sphere moved from `c` to `c + sweep` reaches into it on the way.
+  bool reachesSwept(Vec3 c, float r, Vec3 sweep) const {
+    for (int i = 0; i < 6; ++i)
+      if (distance(i, c) < -r && distance(i, c + sweep) < -r) return false;
+    return true;
+  }
+};
+
+// A run of copies in the frame's instance buffer: one instanced draw.
+struct Run {
+  size_t first = 0;
+  GLsizei count = 0;
+};
+
+// A copy waiting to be drawn, with its squared distance from the eye to sort by.
+struct Queued {
+  float distance;
+  Instance in;
+};
+
+// This frame's copies of one mesh (a shape, or an unskinned opaque model part): those in the
+// camera's view, nearest first, and those inside the sun's box, which cast into the shadow map.
+// Each list knows whether its copies all mirror the mesh (-1) or none does (1); 2: some do.
+struct Copies {
+  std::vector<Queued> seen;
+  std::vector<Instance> casting;
+  Run seenRun, castingRun;
+  int seenHand = 0, castingHand = 0;
+  void clear() {
+    seen.clear();
+    casting.clear();
+    seenHand = castingHand = 0;
+  }
+};
+
+void noteHand(int& list, int hand) { list = list == 0 || list == hand ? hand : 2; }
 
 struct MeshBuffers {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
+  Bounds bounds;
+  int facing = 0;  // facingOf()
 };
 
 struct GpuPart {
@@ -243,12 +406,21 @@ struct GpuPart {
   float color[4] = {1, 1, 1, 1};
   GLuint texture = 0;  // 0: the white one
   bool blend = false;
+  Bounds bounds;     // in its node's frame
+  int facing = 0;    // facingOf()
+  size_t batch = 0;  // unskinned and opaque: its place among the renderer's batches
 };
 
 struct GpuModel {
   std::vector<GpuPart> parts;
   std::vector<ModelSkin> skins;
   std::vector<GLuint> textures;
+};
+
+// The unskinned opaque model part whose copies a batch gathers.
+struct PartBatch {
+  int model = 0, part = 0;
+  Copies copies;
 };
 
 struct ModelDraw {
@@ -269,6 +441,9 @@ struct ProgramUniforms {
 constexpr int kAtlasSize = 1024;  // a few dozen sizes of Latin text fit; memory counts on phones
 constexpr int kShadowSize = 1024;
 constexpr float kShadowRadius = 24;  // metres around the middle of the view that get shadows
+// How deep the sun's box is along the sunlight: from 64 m before the middle of the view's
+// shadows to 44 m beyond it.
+constexpr float kSunReach = 2 * kShadowRadius + 60;
 
 float toLinear(float c) {
   c = std::clamp(c, 0.0f, 1.0f);
@@ -349,6 +524,49 @@ void attrib(GLuint index, GLint size, GLsizei stride, size_t offset, GLuint divi
   if (divisor) gl::VertexAttribDivisor(index, divisor);
 }
 
+// The texture bound to GL_TEXTURE_2D gets `rgba` and every smaller level down to 1 x 1, each
+// texel the average of the 2 x 2 above it, in linear light for sRGB data. Made here rather than
+// by glGenerateMipmap, which a software renderer runs as a render pass per level.
+void uploadMipmapped(GLenum format, int width, int height, const uint8_t* rgba, bool srgb) {
+  static const auto decode = [] {
+    std::array<float, 256> d{};
+    for (int i = 0; i < 256; ++i) d[size_t(i)] = toLinear(float(i) / 255);
+    return d;
+  }();
+  static const auto halfway = [] {  // the linear value halfway between two display steps
+    std::array<float, 255> h{};
+    for (int i = 0; i < 255; ++i) h[size_t(i)] = toLinear((float(i) + 0.5f) / 255);
+    return h;
+  }();
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  std::vector<uint8_t> above(rgba, rgba + size_t(width) * size_t(height) * 4), below;
+  int w = width, h = height;
+  for (int level = 1; w > 1 || h > 1; ++level) {
+    int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    below.resize(size_t(nw) * size_t(nh) * 4);
+    for (int y = 0; y < nh; ++y)
+      for (int x = 0; x < nw; ++x) {
+        size_t rows[2] = {size_t(std::min(2 * y, h - 1)) * size_t(w), size_t(std::min(2 * y + 1, h - 1)) * size_t(w)};
+        size_t cols[2] = {size_t(std::min(2 * x, w - 1)), size_t(std::min(2 * x + 1, w - 1))};
+        uint8_t* out = &below[(size_t(y) * size_t(nw) + size_t(x)) * 4];
+        for (int c = 0; c < 4; ++c) {
+          auto texel = [&](int i) { return above[(rows[i / 2] + cols[i % 2]) * 4 + size_t(c)]; };
+          if (srgb && c < 3) {
+            float v = (decode[texel(0)] + decode[texel(1)] + decode[texel(2)] + decode[texel(3)]) / 4;
+            out[c] = uint8_t(std::upper_bound(halfway.begin(), halfway.end(), v) - halfway.begin());
+          } else {
+            out[c] = uint8_t((texel(0) + texel(1) + texel(2) + texel(3) + 2) / 4);
+          }
+        }
+      }
+    gl::TexImage2D(GL_TEXTURE_2D, level, GLint(format), nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+    above.swap(below);
+    w = nw;
+    h = nh;
+  }
+}
+
 Mat4 orthoMatrix(float radius, float nearZ, float farZ) {
   Mat4 p;
   p.at(0, 0) = 1 / radius;
@@ -361,17 +579,19 @@ Mat4 orthoMatrix(float radius, float nearZ, float farZ) {
 }  // namespace
 
 struct Renderer::Impl {
-  ProgramUniforms mesh, model, meshDepth, modelDepth;
-  GLuint lineProgram = 0, uiProgram = 0, skyProgram = 0;
+  ProgramUniforms lit, model, litDepth, modelDepth;  // instanced copies; skinned and blended parts
+  GLuint lineProgram = 0, uiProgram = 0, skyProgram = 0, solidProgram = 0;
   GLint lineViewProj = -1, uiScreen = -1, uiDepth = -1, uiAtlas = -1, uiPicture = -1;
-  GLint skyForward = -1, skyRight = -1, skyUp = -1, skyZenith = -1, skyHorizon = -1;
+  GLint solidScreen = -1, solidDepth = -1;
+  GLint skyForward = -1, skyRight = -1, skyUp = -1, skyZenith = -1, skyHorizon = -1, skyCorners = -1;
   MeshBuffers meshes[kShapeCount];
-  GLuint instanceVbo = 0;
+  GLuint instanceVbo = 0;  // every instanced draw's copies of the frame, uploaded at once
   GLuint lineVao = 0, lineVbo = 0, uiVao = 0, uiVbo = 0;
   GLuint atlasTexture = 0, whiteTexture = 0;
   GLuint fbo = 0, colorRb = 0, depthRb = 0;        // the finished frame
   GLuint msFbo = 0, msColorRb = 0, msDepthRb = 0;  // drawn into with multisampling
   int sampleCount = 1;
+  bool software = false;  // Mesa's llvmpipe and the like
   GLuint shadowFbo = 0, shadowTex = 0;
   int fbWidth = 0, fbHeight = 0;
   bool haveFrame = false;
@@ -388,10 +608,19 @@ struct Renderer::Impl {
   ViewCamera camera;
   Light light;
   Mat4 viewProj, proj, lightViewProj;
+  Frustum viewBox, sunBox;
+  int viewHand = 1, lightHand = 1;                 // handedness() of the camera's and the sun's view
   std::vector<Instance> instances[kShapeCount];    // opaque
   std::vector<Instance> translucent[kShapeCount];  // alpha below 1: blended after the opaque ones
   std::vector<ModelDraw> modelDraws;
+  Copies shapeCopies[kShapeCount];
+  Run translucentRuns[kShapeCount];
+  std::vector<PartBatch> batches;     // one per unskinned opaque part of every model
+  std::vector<uint32_t> batchOrder;   // those with copies in view, nearest first
+  std::vector<float> batchNearest;    // by batch: its nearest copy's squared distance
+  std::vector<Instance> frameCopies;  // what instanceVbo receives
   std::vector<Mat4> jointScratch;
+  int unflushed = 0;  // triangles handed over since the last flush
   std::vector<LineVertex> lines;
   std::vector<UiVertex> ui;
   std::vector<Layer> layers;
@@ -463,7 +692,13 @@ struct Renderer::Impl {
     atlas->markClean();
   }
 
+  // A quad or triangle with nothing to show is left out: blended at an alpha under half a step
+  // of 8 bits it would leave every pixel as it was, at the cost of reading and writing each (the
+  // gameplay canvases hold a clear full-screen panel and a clear look pad over half the screen;
+  // the combat effects' innermost bands fade below it).
+  static constexpr float kInvisible = 0.5f / 255;
   void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Rgba c) {
+    if (!(c.a >= kInvisible)) return;
     UiVertex a{x0, y0, u0, v0, {c.r, c.g, c.b, c.a}}, b{x1, y0, u1, v0, {c.r, c.g, c.b, c.a}};
     UiVertex d{x1, y1, u1, v1, {c.r, c.g, c.b, c.a}}, e{x0, y1, u0, v1, {c.r, c.g, c.b, c.a}};
     ui.insert(ui.end(), {a, b, d, a, d, e});
@@ -476,6 +711,7 @@ struct Renderer::Impl {
   }
 
   void solidTriangle(float ax, float ay, float bx, float by, float cx, float cy, Rgba c) {
+    if (!(c.a >= kInvisible)) return;
     float w = atlas ? atlas->whiteU() : 0;
     ui.push_back({ax, ay, w, w, {c.r, c.g, c.b, c.a}});
     ui.push_back({bx, by, w, w, {c.r, c.g, c.b, c.a}});
@@ -509,7 +745,10 @@ struct Renderer::Impl {
     if (!(camera.farZ > camera.nearZ)) camera.farZ = camera.nearZ + 1000;
     float fov = std::clamp(camera.fovY, 1.0f, 179.0f);
     proj = perspectiveMatrix(fov, float(width) / float(height), camera.nearZ, camera.farZ);
-    viewProj = proj * viewMatrix(camera.position, camera.rotation);
+    Mat4 view = viewMatrix(camera.position, camera.rotation);
+    viewHand = handedness(view.m.data());
+    viewProj = proj * view;
+    viewBox = Frustum(viewProj);
   }
 
   // The sky's two colours (display colours): the background overhead, and a paler horizon,
@@ -545,8 +784,11 @@ struct Renderer::Impl {
     float texel = 2 * kShadowRadius / float(kShadowSize);
     float x = std::round(dot(centre, right) / texel) * texel, y = std::round(dot(centre, up) / texel) * texel;
     centre = right * x + up * y + dir * dot(centre, dir);
-    float back = kShadowRadius + 40;
-    lightViewProj = orthoMatrix(kShadowRadius, 0.5f, back + kShadowRadius + 20) * viewMatrix(centre - dir * back, q);
+    float back = kSunReach - kShadowRadius - 20;
+    Mat4 view = viewMatrix(centre - dir * back, q);
+    lightHand = handedness(view.m.data());
+    lightViewProj = orthoMatrix(kShadowRadius, 0.5f, kSunReach) * view;
+    sunBox = Frustum(lightViewProj);
   }
 
   void setLitUniforms(const ProgramUniforms& u, const Mat4& vp, bool withShadow) {
@@ -568,22 +810,193 @@ struct Renderer::Impl {
     gl::Uniform1f(u.shadowOn, withShadow ? 1.0f : 0.0f);
   }
 
-  void drawShapes(bool translucentPass, FrameStats* st) {
-    for (int s = 0; s < kShapeCount; ++s) {
-      auto& list = translucentPass ? translucent[s] : instances[s];
-      if (list.empty()) continue;
-      gl::BindVertexArray(meshes[s].vao);
-      gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-      gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
-      gl::DrawElementsInstanced(GL_TRIANGLES, meshes[s].indexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(list.size()));
-      if (!st) continue;
-      ++st->drawCalls;
-      st->shapes += int(list.size());
-      st->triangles += int(list.size()) * meshes[s].indexCount / 3;
+  // Where a copy goes this frame: among those drawn if its sphere reaches into the camera's
+  // view, among the shadow casters if it reaches into the sun's box. Whatever lies outside
+  // would cost its vertices and then be clipped whole.
+  void sortCopy(const Instance& in, const Bounds& b, bool casts, Copies& to) {
+    const float* m = in.model;  // column by column
+    Vec3 c{m[0] * b.centre.x + m[4] * b.centre.y + m[8] * b.centre.z + m[12],
+           m[1] * b.centre.x + m[5] * b.centre.y + m[9] * b.centre.z + m[13],
+           m[2] * b.centre.x + m[6] * b.centre.y + m[10] * b.centre.z + m[14]};
+    float stretch = 0;
+    for (int col = 0; col < 3; ++col)
+      stretch = std::max(stretch,
+                         m[col * 4] * m[col * 4] + m[col * 4 + 1] * m[col * 4 + 1] + m[col * 4 + 2] * m[col * 4 + 2]);
+    float r = b.radius * std::sqrt(stretch);
+    int hand = handedness(m);
+    if (viewBox.reaches(c, r)) {
+      Vec3 d = c - camera.position;
+      to.seen.push_back({dot(d, d), in});
+      noteHand(to.seenHand, hand);
+    }
+    // A caster counts when it lies in the sun's box and its shadow, as far as the box reaches
+    // along the sunlight, can fall somewhere the camera sees.
+    if (casts && sunBox.reaches(c, r) && viewBox.reachesSwept(c, r, light.direction * kSunReach)) {
+      to.casting.push_back(in);
+      noteHand(to.castingHand, hand);
     }
   }
 
-  // Every queued model part of the wanted kind; `shadowPass` takes only the shadow casters.
+  Run append(const std::vector<Instance>& list) {
+    Run run{frameCopies.size(), GLsizei(list.size())};
+    frameCopies.insert(frameCopies.end(), list.begin(), list.end());
+    return run;
+  }
+
+  Run append(std::vector<Queued>& list) {
+    std::sort(list.begin(), list.end(), [](const Queued& a, const Queued& b) { return a.distance < b.distance; });
+    Run run{frameCopies.size(), GLsizei(list.size())};
+    for (const Queued& q : list) frameCopies.push_back(q.in);
+    return run;
+  }
+
+  // Sorts the frame's shapes and unskinned opaque model parts into their copies in view and
+  // their shadow casters, and hands every list to the GPU in one upload.
+  void queueCopies(bool shadows) {
+    for (int s = 0; s < kShapeCount; ++s) {
+      shapeCopies[s].clear();
+      for (const Instance& in : instances[s]) sortCopy(in, meshes[s].bounds, shadows, shapeCopies[s]);
+    }
+    for (PartBatch& b : batches) b.copies.clear();
+    for (const ModelDraw& d : modelDraws) {
+      const GpuModel& gm = gpuModels[size_t(d.model)];
+      for (const GpuPart& part : gm.parts) {
+        if (part.blend || (part.skin >= 0 && size_t(part.skin) < gm.skins.size())) continue;
+        Mat4 model = d.world;
+        if (part.node >= 0 && size_t(part.node) < d.nodes.size()) model = d.world * d.nodes[size_t(part.node)];
+        Instance in;
+        std::copy(model.m.begin(), model.m.end(), in.model);
+        for (int i = 0; i < 4; ++i) in.color[i] = part.color[i] * d.tint[i];
+        sortCopy(in, part.bounds, shadows && d.castShadows, batches[part.batch].copies);
+      }
+    }
+    // Near to far, copies and batches alike: hidden pixels then fail the depth test before
+    // they are shaded, which a software renderer skips.
+    frameCopies.clear();
+    for (int s = 0; s < kShapeCount; ++s) {
+      shapeCopies[s].seenRun = append(shapeCopies[s].seen);
+      shapeCopies[s].castingRun = append(shapeCopies[s].casting);
+    }
+    batchOrder.clear();
+    batchNearest.assign(batches.size(), 0);
+    for (uint32_t i = 0; i < batches.size(); ++i) {
+      Copies& c = batches[i].copies;
+      c.seenRun = append(c.seen);
+      c.castingRun = append(c.casting);
+      if (c.seen.empty()) continue;
+      batchNearest[i] = c.seen.front().distance;
+      batchOrder.push_back(i);
+    }
+    std::stable_sort(batchOrder.begin(), batchOrder.end(),
+                     [&](uint32_t a, uint32_t b) { return batchNearest[a] < batchNearest[b]; });
+    // Far to near: translucent shapes blend over one another in order.
+    Vec3 eye = camera.position;
+    auto dist = [&](const Instance& i) {
+      Vec3 d{i.model[12] - eye.x, i.model[13] - eye.y, i.model[14] - eye.z};
+      return dot(d, d);
+    };
+    for (int s = 0; s < kShapeCount; ++s) {
+      auto& list = translucent[s];
+      std::sort(list.begin(), list.end(), [&](const Instance& a, const Instance& b) { return dist(a) > dist(b); });
+      translucentRuns[s] = append(list);
+    }
+    if (frameCopies.empty()) return;
+    gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(frameCopies.size() * sizeof(Instance)), frameCopies.data(),
+                   GL_STREAM_DRAW);
+  }
+
+  // A software renderer bins a whole scene on this thread before its raster threads start on
+  // any of it: handed over in slices of a few thousand triangles, the threads raster one slice
+  // while this thread bins the next. (A GPU needs no such help, and a tiled one would pay for
+  // it with a store and reload of every tile.)
+  void pace(int triangles) {
+    if (!software || (unflushed += triangles) < 3000) return;
+    gl::Flush();
+    unflushed = 0;
+  }
+
+  // One instanced draw: the mesh's vertices, its copies' placements from the frame's buffer.
+  // Back faces of a closed mesh are hidden behind its front ones, in the camera's view and in
+  // the sun's alike: left out, they cost neither the triangle setup nor their pixels.
+  // `facing` is the mesh's facingOf(), `hand` its copies' handedness(), `viewHand` the view's.
+  void cullBackFaces(int facing, int hand, int viewHand) {
+    if (!facing || hand == 2) {
+      gl::Disable(GL_CULL_FACE);
+      return;
+    }
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
+    gl::FrontFace(facing * hand * viewHand > 0 ? GL_CCW : GL_CW);
+  }
+
+  void drawRun(GLuint vao, GLsizei indexCount, GLenum indexType, Run run) {
+    gl::BindVertexArray(vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    size_t base = run.first * sizeof(Instance);
+    for (int c = 0; c < 4; ++c)
+      attrib(GLuint(5 + c), 4, sizeof(Instance), base + offsetof(Instance, model) + size_t(c) * 16, 1);
+    attrib(9, 4, sizeof(Instance), base + offsetof(Instance, color), 1);
+    gl::DrawElementsInstanced(GL_TRIANGLES, indexCount, indexType, nullptr, run.count);
+    pace(run.count * indexCount / 3);
+  }
+
+  // The shapes of one pass, one draw per kind: in view, casting shadows, or translucent.
+  enum class Pass { Seen, Casting, Translucent };
+  void drawShapes(Pass pass, FrameStats& st) {
+    for (int s = 0; s < kShapeCount; ++s) {
+      Run run = pass == Pass::Seen      ? shapeCopies[s].seenRun
+                : pass == Pass::Casting ? shapeCopies[s].castingRun
+                                        : translucentRuns[s];
+      if (!run.count) continue;
+      // Translucent shapes show their far side through the near one.
+      if (pass == Pass::Translucent)
+        cullBackFaces(0, 1, 1);
+      else if (pass == Pass::Seen)
+        cullBackFaces(meshes[s].facing, shapeCopies[s].seenHand, viewHand);
+      else
+        cullBackFaces(meshes[s].facing, shapeCopies[s].castingHand, lightHand);
+      drawRun(meshes[s].vao, meshes[s].indexCount, GL_UNSIGNED_SHORT, run);
+      ++st.drawCalls;
+      if (pass == Pass::Casting) {
+        st.shadowCasters += run.count;
+      } else {
+        st.shapes += run.count;
+        st.triangles += run.count * meshes[s].indexCount / 3;
+      }
+    }
+  }
+
+  // Every batch with copies for this pass as one instanced draw: in view nearest first, or
+  // the shadow casters.
+  void drawBatches(bool shadowPass, FrameStats& st) {
+    size_t n = shadowPass ? batches.size() : batchOrder.size();
+    for (size_t k = 0; k < n; ++k) {
+      const PartBatch& b = batches[shadowPass ? k : batchOrder[k]];
+      Run run = shadowPass ? b.copies.castingRun : b.copies.seenRun;
+      if (!run.count) continue;
+      const GpuPart& part = gpuModels[size_t(b.model)].parts[size_t(b.part)];
+      if (shadowPass)
+        cullBackFaces(part.facing, b.copies.castingHand, lightHand);
+      else
+        cullBackFaces(part.facing, b.copies.seenHand, viewHand);
+      if (!shadowPass) {
+        gl::ActiveTexture(GL_TEXTURE0);
+        gl::BindTexture(GL_TEXTURE_2D, part.texture ? part.texture : whiteTexture);
+      }
+      drawRun(part.vao, part.indexCount, GL_UNSIGNED_INT, run);
+      ++st.drawCalls;
+      if (shadowPass) {
+        st.shadowCasters += run.count;
+      } else {
+        st.models += run.count;
+        st.triangles += run.count * part.indexCount / 3;
+      }
+    }
+  }
+
+  // Every queued skinned or blended model part of the wanted kind, one draw each; `shadowPass`
+  // takes only the shadow casters.
   void drawModels(const ProgramUniforms& u, bool shadowPass, bool blendPass, FrameStats& st) {
     for (const ModelDraw& d : modelDraws) {
       if (shadowPass && !d.castShadows) continue;
@@ -591,8 +1004,9 @@ struct Renderer::Impl {
       for (const GpuPart& part : gm.parts) {
         if (!shadowPass && part.blend != blendPass) continue;
         if (shadowPass && part.blend) continue;
-        Mat4 model = d.world;
         bool skinned = part.skin >= 0 && size_t(part.skin) < gm.skins.size();
+        if (!skinned && !part.blend) continue;  // drawn with its copies in a batch
+        Mat4 model = d.world;
         if (skinned) {
           jointScratch.clear();
           const ModelSkin& skin = gm.skins[size_t(part.skin)];
@@ -604,6 +1018,7 @@ struct Renderer::Impl {
         }
         gl::UniformMatrix4fv(u.model, 1, GL_FALSE, model.m.data());
         gl::Uniform1f(u.skinned, skinned ? 1.0f : 0.0f);
+        cullBackFaces(part.blend ? 0 : part.facing, handedness(model.m.data()), shadowPass ? lightHand : viewHand);
         if (!shadowPass) {
           auto n = normalMatrix(model);
           gl::UniformMatrix3fv(u.normalMat, 1, GL_FALSE, n.data());
@@ -615,6 +1030,7 @@ struct Renderer::Impl {
         }
         gl::BindVertexArray(part.vao);
         gl::DrawElements(GL_TRIANGLES, part.indexCount, GL_UNSIGNED_INT, nullptr);
+        pace(part.indexCount / 3);
         ++st.drawCalls;
         if (shadowPass) {
           ++st.shadowCasters;
@@ -635,11 +1051,11 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
     const char* vs;
     const char* fs;
   };
-  GLuint meshProg = 0, modelProg = 0, meshDepth = 0, modelDepth = 0;
-  Want wants[] = {{&meshProg, kMeshVs, kLitFs},        {&modelProg, kModelVs, kLitFs},
-                  {&meshDepth, kMeshVs, kDepthFs},     {&modelDepth, kModelVs, kDepthFs},
+  GLuint litProg = 0, modelProg = 0, litDepth = 0, modelDepth = 0;
+  Want wants[] = {{&litProg, kInstancedVs, kLitFs},    {&modelProg, kModelVs, kLitFs},
+                  {&litDepth, kInstancedVs, kDepthFs}, {&modelDepth, kModelVs, kDepthFs},
                   {&m->lineProgram, kLineVs, kLineFs}, {&m->uiProgram, kUiVs, kUiFs},
-                  {&m->skyProgram, kSkyVs, kSkyFs}};
+                  {&m->skyProgram, kSkyVs, kSkyFs},    {&m->solidProgram, kUiVs, kSolidFs}};
   for (Want& w : wants) {
     *w.out = program(header, w.vs, w.fs, error);
     if (!*w.out) {
@@ -648,20 +1064,23 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
       return nullptr;
     }
   }
-  m->mesh = uniformsOf(meshProg);
+  m->lit = uniformsOf(litProg);
   m->model = uniformsOf(modelProg);
-  m->meshDepth = uniformsOf(meshDepth);
+  m->litDepth = uniformsOf(litDepth);
   m->modelDepth = uniformsOf(modelDepth);
   m->lineViewProj = gl::GetUniformLocation(m->lineProgram, "uViewProj");
   m->uiScreen = gl::GetUniformLocation(m->uiProgram, "uScreen");
   m->uiDepth = gl::GetUniformLocation(m->uiProgram, "uDepth");
   m->uiAtlas = gl::GetUniformLocation(m->uiProgram, "uAtlas");
   m->uiPicture = gl::GetUniformLocation(m->uiProgram, "uPicture");
+  m->solidScreen = gl::GetUniformLocation(m->solidProgram, "uScreen");
+  m->solidDepth = gl::GetUniformLocation(m->solidProgram, "uDepth");
   m->skyForward = gl::GetUniformLocation(m->skyProgram, "uForward");
   m->skyRight = gl::GetUniformLocation(m->skyProgram, "uRight");
   m->skyUp = gl::GetUniformLocation(m->skyProgram, "uUp");
   m->skyZenith = gl::GetUniformLocation(m->skyProgram, "uZenith");
   m->skyHorizon = gl::GetUniformLocation(m->skyProgram, "uHorizon");
+  m->skyCorners = gl::GetUniformLocation(m->skyProgram, "uCorners");
 
   gl::GenBuffers(1, &m->instanceVbo);
   for (int s = 0; s < kShapeCount; ++s) {
@@ -680,12 +1099,8 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
     gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint16_t)), mesh.indices.data(),
                    GL_STATIC_DRAW);
     b.indexCount = GLsizei(mesh.indices.size());
-    gl::BindBuffer(GL_ARRAY_BUFFER, m->instanceVbo);
-    for (int c = 0; c < 4; ++c)
-      attrib(GLuint(2 + c), 4, sizeof(Instance), offsetof(Instance, model) + size_t(c) * 16, 1);
-    for (int c = 0; c < 3; ++c)
-      attrib(GLuint(6 + c), 3, sizeof(Instance), offsetof(Instance, normal) + size_t(c) * 12, 1);
-    attrib(9, 4, sizeof(Instance), offsetof(Instance, color), 1);
+    b.bounds = boundsOf(mesh.vertices);
+    b.facing = facingOf(mesh.vertices, mesh.indices);
   }
 
   gl::GenVertexArrays(1, &m->lineVao);
@@ -744,6 +1159,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   const char* want = std::getenv("VARNOK_MSAA");
   bool msaa = want && *want ? std::atoi(want) >= 2 : !software;
   m->sampleCount = msaa && maxSamples >= 4 ? 4 : 1;
+  m->software = software;
   m->ensureShadowMap();
   if (gl::GetError() != GL_NO_ERROR) {
     error = "the OpenGL driver refused the renderer's buffers";
@@ -785,8 +1201,8 @@ Renderer::~Renderer() {
   GLuint rbs[] = {m.colorRb, m.depthRb, m.msColorRb, m.msDepthRb};
   for (GLuint rb : rbs)
     if (rb) gl::DeleteRenderbuffers(1, &rb);
-  for (GLuint p : {m.mesh.program, m.model.program, m.meshDepth.program, m.modelDepth.program, m.lineProgram,
-                   m.uiProgram, m.skyProgram})
+  for (GLuint p : {m.lit.program, m.model.program, m.litDepth.program, m.modelDepth.program, m.lineProgram, m.uiProgram,
+                   m.skyProgram, m.solidProgram})
     gl::DeleteProgram(p);
 }
 
@@ -822,8 +1238,6 @@ void Renderer::setLight(const Light& light) {
 void Renderer::drawShape(Shape shape, const Mat4& model, Rgba color) {
   Instance in;
   std::copy(model.m.begin(), model.m.end(), in.model);
-  auto n = normalMatrix(model);
-  std::copy(n.begin(), n.end(), in.normal);
   // Scene colours are display colours; light adds up in linear terms.
   in.color[0] = toLinear(color.r);
   in.color[1] = toLinear(color.g);
@@ -843,11 +1257,8 @@ int Renderer::addModel(const ModelData& data) {
     GLuint t = 0;
     gl::GenTextures(1, &t);
     gl::BindTexture(GL_TEXTURE_2D, t);
-    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // sRGB storage: the sampler hands the shader linear values, and mipmaps average in linear.
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, im.width, im.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   im.rgba.data());
-    gl::GenerateMipmap(GL_TEXTURE_2D);
+    // Display colours as they are (the lit shader turns them linear); mipmaps average in linear.
+    uploadMipmapped(GL_RGBA8, im.width, im.height, im.rgba.data(), true);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -882,6 +1293,16 @@ int Renderer::addModel(const ModelData& data) {
     gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(p.indices.size() * sizeof(uint32_t)), p.indices.data(),
                    GL_STATIC_DRAW);
     part.indexCount = GLsizei(p.indices.size());
+    part.bounds = boundsOf(p.vertices);
+    part.facing = facingOf(p.vertices, p.indices);
+    bool skinned = part.skin >= 0 && size_t(part.skin) < gm.skins.size();
+    if (!skinned && !part.blend) {
+      part.batch = m.batches.size();
+      PartBatch b;
+      b.model = int(m.gpuModels.size());
+      b.part = int(gm.parts.size());
+      m.batches.push_back(std::move(b));
+    }
     gm.parts.push_back(part);
   }
   gl::BindVertexArray(0);
@@ -952,13 +1373,13 @@ void Renderer::beginLayer(float planeDistance) {
 }
 
 void Renderer::fillRect(const Rect& r, Rgba color) {
-  impl_->ensureLayer();
+  impl_->ensureLayer(kSolid);
   impl_->solidQuad(r.x, r.y, r.x + r.width, r.y + r.height, color);
 }
 
 void Renderer::strokeRect(const Rect& r, Rgba color, float t) {
   Impl& m = *impl_;
-  m.ensureLayer();
+  m.ensureLayer(kSolid);
   t = std::max(0.0f, std::min({t, r.width / 2, r.height / 2}));
   float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
   m.solidQuad(x0, y0, x1, y0 + t, color);
@@ -969,7 +1390,7 @@ void Renderer::strokeRect(const Rect& r, Rgba color, float t) {
 
 void Renderer::fillCircle(float cx, float cy, float radius, Rgba color) {
   Impl& m = *impl_;
-  m.ensureLayer();
+  m.ensureLayer(kSolid);
   int segments = std::clamp(int(radius), 12, 64);
   for (int i = 0; i < segments; ++i) {
     float a0 = 2 * kPi * float(i) / float(segments), a1 = 2 * kPi * float(i + 1) / float(segments);
@@ -980,7 +1401,7 @@ void Renderer::fillCircle(float cx, float cy, float radius, Rgba color) {
 
 void Renderer::strokeCircle(float cx, float cy, float radius, Rgba color, float t) {
   Impl& m = *impl_;
-  m.ensureLayer();
+  m.ensureLayer(kSolid);
   int segments = std::clamp(int(radius), 12, 64);
   float r0 = std::max(0.0f, radius - t);
   for (int i = 0; i < segments; ++i) {
@@ -1023,10 +1444,9 @@ int Renderer::addPicture(int width, int height, const uint8_t* rgba) {
   GLuint t = 0;
   gl::GenTextures(1, &t);
   gl::BindTexture(GL_TEXTURE_2D, t);
-  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  // Plain RGBA, not sRGB: 2D colours reach the screen as given, and so do pictures.
-  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  gl::GenerateMipmap(GL_TEXTURE_2D);  // icons are drawn well below their size
+  // Plain RGBA, not sRGB: 2D colours reach the screen as given, and so do pictures. Mipmaps:
+  // icons are drawn well below their size.
+  uploadMipmapped(GL_RGBA8, width, height, rgba, false);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -1049,10 +1469,12 @@ void Renderer::endFrame() {
   FrameStats& st = m.building;
   m.ensureFramebuffer();
 
-  // The sun's shadow map: opaque shapes and shadow-casting models, depth only.
+  // The sun's shadow map: opaque shapes and shadow-casting models inside the sun's box, depth
+  // only.
   bool shadows = m.sky && m.light.shadows;
+  if (shadows) m.updateLightView();
+  m.queueCopies(shadows);
   if (shadows) {
-    m.updateLightView();
     gl::BindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
     gl::Viewport(0, 0, kShadowSize, kShadowSize);
     gl::DepthMask(GL_TRUE);
@@ -1064,29 +1486,32 @@ void Renderer::endFrame() {
     gl::Disable(GL_CULL_FACE);
     gl::Enable(GL_POLYGON_OFFSET_FILL);
     gl::PolygonOffset(1.5f, 2.0f);
-    m.setLitUniforms(m.meshDepth, m.lightViewProj, false);
-    m.drawShapes(false, nullptr);
-    for (int s = 0; s < kShapeCount; ++s) st.shadowCasters += int(m.instances[s].size());
+    m.setLitUniforms(m.litDepth, m.lightViewProj, false);
+    m.drawShapes(Impl::Pass::Casting, st);
     if (!m.modelDraws.empty()) {
+      m.drawBatches(true, st);
       m.setLitUniforms(m.modelDepth, m.lightViewProj, false);
-      FrameStats ignored;
-      m.drawModels(m.modelDepth, true, false, ignored);
-      st.shadowCasters += ignored.shadowCasters;
-      st.drawCalls += ignored.drawCalls;
+      m.drawModels(m.modelDepth, true, false, st);
     }
+    gl::Disable(GL_CULL_FACE);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
   }
 
   GLuint target = m.sampleCount > 1 ? m.msFbo : m.fbo;
   gl::BindFramebuffer(GL_FRAMEBUFFER, target);
   gl::Viewport(0, 0, m.width, m.height);
-  gl::ClearColor(m.clear.r, m.clear.g, m.clear.b, 1);
+  float zen[3], hor[3];
+  m.skyColors(zen, hor);
+  if (m.sky)
+    gl::ClearColor(hor[0], hor[1], hor[2], 1);  // the sky below the horizon
+  else
+    gl::ClearColor(m.clear.r, m.clear.g, m.clear.b, 1);
   gl::ClearDepthf(1);
   gl::DepthMask(GL_TRUE);
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LEQUAL);
-  gl::Disable(GL_CULL_FACE);  // planes are seen from both sides; the shader lights back faces
+  gl::Disable(GL_CULL_FACE);  // open meshes are seen from both sides; the shader lights back faces
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_2D, m.shadowTex);
   gl::ActiveTexture(GL_TEXTURE0);
@@ -1094,47 +1519,64 @@ void Renderer::endFrame() {
 
   // Opaque things without blending (it costs a read per pixel in software), then the sky where
   // nothing was drawn, then the translucent shapes over them, testing depth but not writing it.
-  Vec3 eye = m.camera.position;
-  auto dist = [&](const Instance& i) {
-    Vec3 d{i.model[12] - eye.x, i.model[13] - eye.y, i.model[14] - eye.z};
-    return dot(d, d);
-  };
   gl::Disable(GL_BLEND);
-  for (auto& list : m.instances)  // near to far: hidden pixels fail the depth test before shading
-    std::sort(list.begin(), list.end(), [&](const Instance& a, const Instance& b) { return dist(a) < dist(b); });
-  m.setLitUniforms(m.mesh, m.viewProj, shadows);
-  m.drawShapes(false, &st);
+  m.setLitUniforms(m.lit, m.viewProj, shadows);
+  m.drawShapes(Impl::Pass::Seen, st);
   if (!m.modelDraws.empty()) {
+    m.drawBatches(false, st);
     m.setLitUniforms(m.model, m.viewProj, shadows);
     m.drawModels(m.model, false, false, st);
   }
+  gl::Disable(GL_CULL_FACE);
   if (m.sky) {
-    float zen[3], hor[3];
-    m.skyColors(zen, hor);
     Vec3 f, r, u;
     m.skyBasis(f, r, u);
-    gl::UseProgram(m.skyProgram);
-    gl::Uniform3f(m.skyForward, f.x, f.y, f.z);
-    gl::Uniform3f(m.skyRight, r.x, r.y, r.z);
-    gl::Uniform3f(m.skyUp, u.x, u.y, u.z);
-    gl::Uniform3f(m.skyZenith, zen[0], zen[1], zen[2]);
-    gl::Uniform3f(m.skyHorizon, hor[0], hor[1], hor[2]);
-    gl::DepthMask(GL_FALSE);
-    gl::BindVertexArray(m.lineVao);
-    gl::DrawArrays(GL_TRIANGLES, 0, 3);
-    ++st.drawCalls;
+    // The screen's corners, clipped to where the view looks above the horizon (d.y > 0).
+    const float square[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    float corners[5][2];
+    int n = 0;
+    auto above = [&](const float* p) { return f.y + p[0] * r.y + p[1] * u.y; };
+    auto add = [&](float x, float y) {
+      if (n == 5) return;
+      corners[n][0] = x;
+      corners[n][1] = y;
+      ++n;
+    };
+    for (int i = 0; i < 4; ++i) {
+      const float *a = square[i], *b = square[(i + 1) % 4];
+      float ha = above(a), hb = above(b);
+      if (ha > 0) add(a[0], a[1]);
+      if ((ha > 0) != (hb > 0)) {
+        float k = ha / (ha - hb);
+        add(a[0] + (b[0] - a[0]) * k, a[1] + (b[1] - a[1]) * k);
+      }
+    }
+    if (n >= 3) {
+      gl::UseProgram(m.skyProgram);
+      gl::Uniform3f(m.skyForward, f.x, f.y, f.z);
+      gl::Uniform3f(m.skyRight, r.x, r.y, r.z);
+      gl::Uniform3f(m.skyUp, u.x, u.y, u.z);
+      gl::Uniform3f(m.skyZenith, zen[0], zen[1], zen[2]);
+      gl::Uniform3f(m.skyHorizon, hor[0], hor[1], hor[2]);
+      gl::Uniform2fv(m.skyCorners, n, &corners[0][0]);
+      gl::DepthMask(GL_FALSE);
+      gl::BindVertexArray(m.lineVao);
+      gl::DrawArrays(GL_TRIANGLES, 0, 3 * (n - 2));
+      ++st.drawCalls;
+    }
   }
   gl::Enable(GL_BLEND);
   gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   gl::DepthMask(GL_FALSE);
-  for (auto& list : m.translucent)  // far to near: they blend over one another in order
-    std::sort(list.begin(), list.end(), [&](const Instance& a, const Instance& b) { return dist(a) > dist(b); });
-  m.setLitUniforms(m.mesh, m.viewProj, shadows);
-  m.drawShapes(true, &st);
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::BindTexture(GL_TEXTURE_2D, m.whiteTexture);
+  m.setLitUniforms(m.lit, m.viewProj, shadows);
+  m.drawShapes(Impl::Pass::Translucent, st);
   if (!m.modelDraws.empty()) {
     m.setLitUniforms(m.model, m.viewProj, shadows);
     m.drawModels(m.model, false, true, st);
   }
+  gl::Disable(GL_CULL_FACE);
   gl::DepthMask(GL_TRUE);
 
   // The world is resolved here, depth too: lines and 2D layers go on top without samples (some
@@ -1176,19 +1618,28 @@ void Renderer::endFrame() {
     gl::DepthMask(GL_FALSE);  // a canvas hides nothing drawn after it
     GLuint bound = m.atlasTexture;
     gl::Uniform1i(m.uiPicture, 0);
+    gl::UseProgram(m.solidProgram);
+    gl::Uniform2f(m.solidScreen, float(m.width), float(m.height));
+    bool solid = true;
     for (const Layer& layer : m.layers) {
       if (!layer.count) continue;
       if (layer.planeDistance > 0)
         gl::Enable(GL_DEPTH_TEST);
       else
         gl::Disable(GL_DEPTH_TEST);
-      GLuint want = layer.picture ? layer.picture : m.atlasTexture;
-      if (want != bound) {
-        gl::BindTexture(GL_TEXTURE_2D, want);
-        gl::Uniform1i(m.uiPicture, layer.picture ? 1 : 0);
-        bound = want;
+      if ((layer.picture == kSolid) != solid) {
+        solid = !solid;
+        gl::UseProgram(solid ? m.solidProgram : m.uiProgram);
       }
-      gl::Uniform1f(m.uiDepth, m.layerDepth(layer.planeDistance));
+      if (!solid) {
+        GLuint want = layer.picture ? layer.picture : m.atlasTexture;
+        if (want != bound) {
+          gl::BindTexture(GL_TEXTURE_2D, want);
+          gl::Uniform1i(m.uiPicture, layer.picture ? 1 : 0);
+          bound = want;
+        }
+      }
+      gl::Uniform1f(solid ? m.solidDepth : m.uiDepth, m.layerDepth(layer.planeDistance));
       gl::DrawArrays(GL_TRIANGLES, GLint(layer.first), GLsizei(layer.count));
       ++st.drawCalls;
     }

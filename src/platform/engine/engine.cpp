@@ -284,6 +284,7 @@ void Engine::setEnabled(Component& c, bool enabled) {
 
 void Engine::setParent(GameObject& child, GameObject* parent) {
   refuseWhileWalking("move an object to another parent");
+  ++hierarchyVersion_;
   if (parent) {
     for (GameObject* p = parent; p; p = object(p->parent_))
       if (p == &child) throw std::invalid_argument("an object cannot be its own ancestor");
@@ -358,6 +359,7 @@ void Engine::destroyObject(ObjectId id) {
 // children leave O's own list together, at the end.
 void Engine::destroyTree(GameObject& o) {
   if (o.destroyed_) return;
+  ++hierarchyVersion_;  // whatever remembers a chain of parents must look again
   std::vector<ObjectId> kids = o.children_;
   for (ObjectId k : kids)
     if (GameObject* kid = object(k); kid && kid->parent_ == o.id_) destroyTree(*kid);

@@ -76,6 +76,9 @@ class Engine {
   void setEnabled(Component& c, bool enabled);
   void setParent(GameObject& child, GameObject* parent);
   void markSurvivor(GameObject& obj);
+  // Rises whenever an object changes parent or is destroyed, so a service that remembers the
+  // chain of parents above an object knows when to look again.
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
   const std::vector<ObjectId>& roots() const { return roots_; }
   // Every object in load order (depth first from each root), active or not. While the walk runs
   // the tree may not change: creating, destroying or re-parenting an object throws
@@ -189,6 +192,7 @@ class Engine {
   float timeScale_ = 1;
   double gameTime_ = 0;
   uint64_t frames_ = 0;
+  uint64_t hierarchyVersion_ = 0;
   bool quit_ = false;
   mutable int walking_ = 0;         // forEachObject walks under way
   bool building_ = false;           // a scene is being built: call-backs wait until it is whole

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/engine/engine_core.h"
 #include "platform/physics/physics_world_bullet.h"
@@ -34,6 +35,10 @@ Pose poseOf(const Transform& t) {
   t.worldPose(p.position, p.rotation, p.scale);
   return p;
 }
+
+// Bit for bit, so a pose written back unchanged counts as unchanged and a -0 or a NaN as a change.
+bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
@@ -92,6 +97,7 @@ struct PhysicsScene {
   // Puts the collider into the world; a collider with a bad shape or pose stays out (and is
   // reported once) until it is fixed.
   void place(Collider& c) {
+    c.posed_ = false;  // the world now holds whatever pose the transform has
     std::string error;
     ColliderDesc d = descOf(c);
     c.handle_ = world.createCollider(d, poseOf(c.transform()), &error);
@@ -107,28 +113,82 @@ struct PhysicsScene {
     std::string error;
     rb.handle_ =
         world.createBody({rb.bodyType, rb.mass, rb.useGravity, rb.id().packed()}, poseOf(rb.transform()), &error);
+    if (rb.handle_) ++bodiesVersion;
     report(rb, rb.refused_, error);
   }
 
+  // Rises whenever a body joins or leaves the world: the body above a collider may change.
+  uint64_t bodiesVersion = 1;
+
+  bool linksCurrent(const Collider& c) const {
+    return c.linked_ && c.linksHierarchy_ == engine.hierarchyVersion() && c.linksBodies_ == bodiesVersion;
+  }
+
+  // The collider's chain of transforms and its body, looked up again only after the hierarchy
+  // or the bodies changed.
+  void link(Collider& c) {
+    if (linksCurrent(c)) return;
+    Transform& own = c.transform();
+    c.links_.clear();
+    for (const Transform* t = &own; t; t = t->parent()) c.links_.push_back({t, {}, {}, {}});
+    std::reverse(c.links_.begin(), c.links_.end());
+    c.body_ = bodyFor(own);
+    c.bodyHandle_ = c.body_ ? c.body_->handle_ : BodyHandle{};
+    c.linksHierarchy_ = engine.hierarchyVersion();
+    c.linksBodies_ = bodiesVersion;
+    c.linked_ = true;
+    c.poseKnown_ = c.posed_ = false;
+  }
+
+  // Whether any transform along the chain has another local pose than when the collider's
+  // pose was last worked out; the chain remembers the new ones.
+  static bool moved(Collider& c) {
+    bool changed = !c.poseKnown_;
+    for (Collider::Link& l : c.links_) {
+      const Transform& t = *l.transform;
+      if (sameBits(l.position, t.localPosition) && sameBits(l.rotation, t.localRotation) &&
+          sameBits(l.scale, t.localScale))
+        continue;
+      l.position = t.localPosition;
+      l.rotation = t.localRotation;
+      l.scale = t.localScale;
+      changed = true;
+    }
+    return changed;
+  }
+
+  // The world pose from the root down, each step the arithmetic of Transform::worldPose, so
+  // the result is bit for bit the same.
+  static Pose poseAlong(const std::vector<Collider::Link>& links) {
+    Pose w{links[0].position, links[0].rotation, links[0].scale};
+    for (size_t i = 1; i < links.size(); ++i) {
+      const Collider::Link& l = links[i];
+      w.position = w.position + w.rotation.rotate(vk::scale(w.scale, l.position));
+      w.rotation = normalize(w.rotation * l.rotation);
+      w.scale = vk::scale(w.scale, l.scale);
+    }
+    return w;
+  }
+
+  // Whether the collider sits on `self` or below it.
+  bool under(Collider& c, const GameObject& self) const {
+    const Transform* mark = &self.transform();
+    if (linksCurrent(c)) {
+      for (const Collider::Link& l : c.links_)
+        if (l.transform == mark) return true;
+      return false;
+    }
+    for (Transform* t = &c.transform(); t; t = t->parent())
+      if (t == mark) return true;
+    return false;
+  }
+
   // Carries the scene into the world: bodies first (moving a dynamic body carries its
-  // colliders), then every collider's shape, flags, layer, body and pose.
+  // colliders), then every collider's shape, flags, layer, body and pose. A collider whose
+  // chain of transforms kept its local poses keeps the world pose worked out before, and one
+  // that the world already holds there needs no call at all: nothing but this places it,
+  // unless it rides on a dynamic body.
   void carryIn() {
-    // Colliders under one parent (a wall's pieces, a prop's boxes) share the walk up to it: the
-    // parent's world pose is worked out once, and each child's follows from its own local
-    // pose in the same arithmetic as a walk of its own, so the poses are bit for bit the same.
-    // Siblings join the world one after another, so remembering the last parent is enough.
-    const Transform* lastParent = nullptr;
-    Pose w;
-    auto poseIn = [&](const Transform& t) {
-      const Transform* p = t.parent();
-      if (!p) return Pose{t.localPosition, t.localRotation, t.localScale};
-      if (p != lastParent) {
-        w = poseOf(*p);
-        lastParent = p;
-      }
-      return Pose{w.position + w.rotation.rotate(vk::scale(w.scale, t.localPosition)),
-                  normalize(w.rotation * t.localRotation), vk::scale(w.scale, t.localScale)};
-    };
     for (Rigidbody* rb : bodies) {
       if (!rb->handle_) {
         placeBody(*rb);
@@ -139,10 +199,21 @@ struct PhysicsScene {
       std::string error;
       if (have->type != want.type || have->mass != want.mass || have->useGravity != want.useGravity)
         world.setBodyDesc(rb->handle_, want, &error);
-      if (error.empty()) world.setBodyPose(rb->handle_, poseIn(rb->transform()), &error);
+      if (error.empty()) world.setBodyPose(rb->handle_, poseOf(rb->transform()), &error);
       report(*rb, rb->refused_, error);
     }
-    for (Collider* c : colliders) {
+    for (size_t i = 0; i < colliders.size(); ++i) {
+      Collider* c = colliders[i];
+      // The colliders lie all over the component pools: ask for the next ones' memory early.
+      if (i + 4 < colliders.size()) {
+        const char* ahead = reinterpret_cast<const char*>(colliders[i + 4]);
+        for (size_t off = 0; off < sizeof(BoxCollider); off += 64) __builtin_prefetch(ahead + off);
+      }
+      if (i + 2 < colliders.size() && !colliders[i + 2]->links_.empty()) {
+        const Collider::Link* l = colliders[i + 2]->links_.data();
+        __builtin_prefetch(l);
+        __builtin_prefetch(&colliders[i + 2]->links_.back().transform->gameObject());
+      }
       if (!c->handle_) {
         place(*c);  // refused before: tried again, reported again only for a new reason
         continue;
@@ -153,15 +224,24 @@ struct PhysicsScene {
         c->lastShape_ = shape;
         world.setColliderShape(c->handle_, shape, &error);
       }
-      GameObject& go = c->gameObject();
-      Transform& t = go.transform();
-      Rigidbody* rb = bodyFor(t);
-      BodyHandle body = rb ? rb->handle_ : BodyHandle{};
+      link(*c);
+      GameObject& go = c->links_.back().transform->gameObject();
+      BodyHandle body = c->bodyHandle_;
       // The world ignores settings that do not change; asking it costs a look-up each.
       if (c->isTrigger != c->lastTrigger_) world.setColliderTrigger(c->handle_, c->lastTrigger_ = c->isTrigger);
       if (go.layer() != c->lastLayer_) world.setColliderLayer(c->handle_, c->lastLayer_ = go.layer());
       if (!(body == c->lastBody_)) world.setColliderBody(c->handle_, c->lastBody_ = body);
-      if (error.empty()) world.setColliderPose(c->handle_, poseIn(t), &error);
+      if (moved(*c)) {
+        c->pose_ = poseAlong(c->links_);
+        c->poseKnown_ = true;
+        c->posed_ = false;
+      }
+      // A dynamic body's steps move its colliders in the world: those are placed every time.
+      bool still = true;
+      if (body)
+        if (auto d = world.bodyDesc(body)) still = d->type != BodyType::Dynamic;
+      if (error.empty() && !(c->posed_ && still))
+        c->posed_ = world.setColliderPose(c->handle_, c->pose_, &error) && still;
       report(*c, c->refused_, error);
     }
     carriedFrame = engine.frameCount();
@@ -316,6 +396,7 @@ void Collider::onDisable() {
     s->world.freeCollider(handle_);  // its contacts end here, without exit or end call-backs
   }
   handle_ = {};
+  linked_ = poseKnown_ = posed_ = false;
 }
 
 Ref<Rigidbody> Collider::attachedRigidbody() const {
@@ -334,6 +415,7 @@ void Rigidbody::onDisable() {
   if (PhysicsScene* s = scene()) {
     std::erase(s->bodies, this);
     s->world.freeBody(handle_);  // its colliders stay, belonging to no body from now on
+    ++s->bodiesVersion;
   }
   handle_ = {};
 }
@@ -450,14 +532,10 @@ std::optional<CapsuleHit> sweepCapsule(float radius, float height, Vec3 from, Ve
   PhysicsScene* s = scene();
   if (!s) return std::nullopt;
   s->carryInIfStale();
-  ObjectId selfId = self ? self->id() : ObjectId{};
   auto mine = [&](uint64_t userId) {
     auto* c = s->resolve<Collider>(userId);
     if (!c) return true;
-    if (!self) return false;
-    for (Transform* t = &c->transform(); t; t = t->parent())
-      if (t->gameObject().id() == selfId) return true;
-    return false;
+    return self && s->under(*c, *self);
   };
   auto hit = s->world.sweepCapsule(radius, height, from, to, layerMask, mine);
   if (!hit) return std::nullopt;

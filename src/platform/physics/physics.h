@@ -60,6 +60,24 @@ class Collider : public Component {
   int lastLayer_ = 0;
   BodyHandle lastBody_;
   std::string refused_;  // the last error reported for it, so each is reported once
+  // Remembered between carry-ins, so a collider that did not move costs next to nothing: the
+  // transforms from the root down to its own, each with the local pose it had when the world
+  // pose was last worked out, and the body found above it. Both hold while the engine's
+  // hierarchy and the scene's set of bodies stay as they were.
+  struct Link {
+    const Transform* transform;
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  };
+  std::vector<Link> links_;
+  Rigidbody* body_ = nullptr;
+  BodyHandle bodyHandle_;  // body_'s, which changes only as bodies join or leave
+  uint64_t linksHierarchy_ = 0, linksBodies_ = 0;
+  bool linked_ = false;
+  bool poseKnown_ = false;  // pose_ is what the local poses in links_ give
+  bool posed_ = false;      // and the world holds it, with nothing else to move it there
+  Pose pose_;
 };
 
 class BoxCollider : public Collider {

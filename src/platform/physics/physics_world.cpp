@@ -887,16 +887,45 @@ void PhysicsWorldAccess::afterLibraryStep(PhysicsWorld& w) {
 
 namespace {
 
+// Whether the segment from `from` to `to` can come within `pad` of the object's shape before
+// `fraction` of its length: its shape's own box (tighter than the broad phase's, which is
+// aligned to the world axes), widened by `pad`, tested in the object's frame. Bullet's own
+// ray test places a surface within about a centimetre, so with a pad well above that, an
+// object this refuses is one whose test could only have found nothing nearer than `fraction`.
+bool mayMeet(const btCollisionObject& o, const btVector3& from, const btVector3& to, btScalar fraction, btScalar pad) {
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+  const btTransform& t = o.getWorldTransform();
+  btVector3 a = t.invXform(from);
+  btVector3 d = t.getBasis().transpose() * (to - from);
+  btScalar enter = 0, leave = fraction;
+  for (int i = 0; i < 3; ++i) {
+    btScalar l = lo[i] - pad, h = hi[i] + pad;
+    if (std::abs(d[i]) < btScalar(1e-12)) {
+      if (a[i] < l || a[i] > h) return false;
+      continue;
+    }
+    btScalar t0 = (l - a[i]) / d[i], t1 = (h - a[i]) / d[i];
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+    if (enter > leave) return false;
+  }
+  return true;
+}
+
+constexpr btScalar kRayPad = 0.1f;
+
 struct RayCallback final : btCollisionWorld::RayResultCallback {
   PhysicsWorld::Impl& w;
-  btVector3 from;
+  btVector3 from, to;
   uint32_t mask;
   bool hitTriggers;
   int64_t slot = -1;
   btVector3 normal{0, 0, 0};
 
-  RayCallback(PhysicsWorld::Impl& world, btVector3 f, uint32_t m, bool t)
-      : w(world), from(f), mask(m), hitTriggers(t) {}
+  RayCallback(PhysicsWorld::Impl& world, btVector3 f, btVector3 e, uint32_t m, bool t)
+      : w(world), from(f), to(e), mask(m), hitTriggers(t) {}
 
   bool accepts(const Collider& c) const { return (mask >> c.desc.layer & 1u) && (hitTriggers || !c.desc.isTrigger); }
 
@@ -905,7 +934,10 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     if (o->getUserIndex2() == kBodyObject) return true;  // its children are tested one by one
     // The object's own tag, not the collider slot: Bullet reads the object next anyway.
     int tag = o->getUserIndex3();
-    return (mask >> (tag & kLayerBits) & 1u) && (hitTriggers || !(tag & kTriggerTag));
+    if (!(mask >> (tag & kLayerBits) & 1u) || (!hitTriggers && (tag & kTriggerTag))) return false;
+    // Long rays cross the boxes of many rotated walls and of everything behind the first hit;
+    // the exact test costs a convex cast each, the box a few multiplications.
+    return mayMeet(*o, from, to, m_closestHitFraction, kRayPad);
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -940,7 +972,7 @@ std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float l
   w.measureStaleBounds(true);
   btVector3 from = bt(origin), to = bt(origin + dir * length);
   bool hitTriggers = triggers == TriggerQuery::UseSetting ? w.settings.raysHitTriggers : triggers == TriggerQuery::Hit;
-  RayCallback cb(w, from, layerMask, hitTriggers);
+  RayCallback cb(w, from, to, layerMask, hitTriggers);
   w.world.rayTest(from, to, cb);
   if (cb.slot < 0) return std::nullopt;
   const Collider& c = w.colliders[size_t(cb.slot)];

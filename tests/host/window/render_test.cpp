@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "host/headless/driver.h"
 #include "host/window/arm_model.h"
 #include "host/window/font.h"
+#include "host/window/model.h"
 #include "host/window/png.h"
 #include "host/window/renderer.h"
 #include "host/window/scene_view.h"
@@ -110,6 +112,42 @@ TEST_F(Render, DrawCallsDoNotGrowWithTheNumberOfShapes) {
   frame(300);
   EXPECT_EQ(renderer_->stats().drawCalls, one);
   EXPECT_EQ(renderer_->stats().shapes, 300);
+}
+
+// The shipped crate: one textured part. Its copies in view share one draw, and so do its shadow
+// casters; copies behind the camera are not drawn at all.
+TEST_F(Render, CopiesOfAModelPartShareOneDrawAndOnlyThoseInViewAreDrawn) {
+  std::string error;
+  auto crate = vk::loadModel(std::filesystem::path(VARNOK_ASSETS) / "models/crate_small.glb", error);
+  ASSERT_TRUE(crate) << error;
+  int handle = renderer_->addModel(*crate);
+  std::vector<vk::Mat4> nodes;
+  vk::nodeMatrices(*crate, vk::restPose(*crate), nodes);
+  auto draw = [&](int ahead, int behind, vk::Rgba tint) {
+    vk::Renderer& r = *renderer_;
+    r.beginFrame(width, height, kSky);
+    r.setCamera({{0, 0, 0}, {}, 60, 0.3f, 100});
+    for (int i = 0; i < ahead; ++i)
+      r.drawModel(handle, vk::trsMatrix({float(i % 5) * 0.01f, -0.5f, 4 + float(i / 5) * 0.01f}, {}, {1, 1, 1}), nodes,
+                  tint, true);
+    for (int i = 0; i < behind; ++i)
+      r.drawModel(handle, vk::trsMatrix({float(i), 0, -3}, {}, {1, 1, 1}), nodes, tint, true);
+    r.endFrame();
+    ASSERT_TRUE(r.readPixels(px, w, h));
+  };
+  draw(1, 0, {1, 1, 1, 1});
+  const vk::FrameStats one = renderer_->stats();
+  EXPECT_EQ(one.models, 1);
+  EXPECT_EQ(one.shadowCasters, 1);
+  const uint8_t* wood = at(160, 120);
+  EXPECT_GT(wood[0], wood[2] + 20) << "the crate's own texture: brown";
+  draw(20, 20, {0.1f, 1, 0.1f, 1});
+  const vk::FrameStats many = renderer_->stats();
+  EXPECT_EQ(many.drawCalls, one.drawCalls);
+  EXPECT_EQ(many.models, 20) << "the 20 behind the camera are left out";
+  EXPECT_GE(many.shadowCasters, 20);
+  const uint8_t* tinted = at(160, 120);
+  EXPECT_GT(tinted[1], tinted[0] + 20) << "every copy keeps its tint";
 }
 
 TEST_F(Render, ACameraCanvasHidesBehindNearerShapesAnOverlayDoesNot) {
