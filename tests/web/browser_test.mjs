@@ -36,16 +36,19 @@ function check(ok, what, detail = '') {
 
 // ---- the server and the browser
 
-async function serve() {
+function serve() {
   const server = spawn('python3', [path.join(here, '../../scripts/web/serve.py'), pageDir, '--port', '0'],
     { stdio: ['ignore', 'pipe', 'inherit'] });
+  // Read to the end, never closed early: the server must not find its output gone.
   let out = '';
-  for await (const chunk of server.stdout) {
-    out += chunk;
-    const m = out.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
-    if (m) return { server, url: m[0] };
-  }
-  throw new Error('the page server did not start');
+  return new Promise((resolve, reject) => {
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = out.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (m) resolve({ server, url: m[0] });
+    });
+    server.on('exit', () => reject(new Error('the page server did not start')));
+  });
 }
 
 function launch(userDataDir) {
