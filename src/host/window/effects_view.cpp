@@ -106,25 +106,32 @@ void impact(Renderer& r, const Effect& e, double age) {
   }
 }
 
-// Soft bands along one edge of the screen: 0 top, 1 right, 2 bottom, 3 left.
+// A soft glow along one edge of the screen (0 top, 1 right, 2 bottom, 3 left), `depth` pixels
+// deep: 35 % of the colour's alpha at the edge, fading as the square of the way to go. Drawn as
+// a few even gradients along that curve: 18 flat bands of it cost the software renderer a third
+// more for their many edges, and showed as steps.
 void edge(Renderer& r, float w, float h, int side, float depth, Rgba c) {
-  constexpr int kBands = 18;
-  for (int i = 0; i < kBands; ++i) {
-    float k = 1 - float(i) / kBands;
-    Rgba band = withAlpha(c, k * k * 0.35f);
-    float d = depth / kBands, at = float(i) * d;
+  constexpr int kPieces = 4;
+  auto alphaAt = [&](float f) {  // f: 0 at the edge, 1 at `depth`
+    float k = std::max(0.0f, 1 - f + 1.0f / 36);
+    return withAlpha(c, std::min(1.0f, k * k) * 0.35f);
+  };
+  for (int i = 0; i < kPieces; ++i) {
+    float f0 = float(i) / kPieces, f1 = float(i + 1) / kPieces;
+    Rgba outer = alphaAt(f0), inner = alphaAt(f1);
+    float d = depth / kPieces, at = float(i) * d;
     switch (side) {
       case 0:
-        r.fillRect({0, at, w, d}, band);
+        r.fillGradient({0, at, w, d}, outer, inner, false);
         break;
       case 1:
-        r.fillRect({w - at - d, 0, d, h}, band);
+        r.fillGradient({w - at - d, 0, d, h}, inner, outer, true);
         break;
       case 2:
-        r.fillRect({0, h - at - d, w, d}, band);
+        r.fillGradient({0, h - at - d, w, d}, inner, outer, false);
         break;
       default:
-        r.fillRect({at, 0, d, h}, band);
+        r.fillGradient({at, 0, d, h}, outer, inner, true);
         break;
     }
   }

@@ -1377,6 +1377,18 @@ void Renderer::fillRect(const Rect& r, Rgba color) {
   impl_->solidQuad(r.x, r.y, r.x + r.width, r.y + r.height, color);
 }
 
+void Renderer::fillGradient(const Rect& r, Rgba from, Rgba to, bool across) {
+  Impl& m = *impl_;
+  if (!(from.a >= Impl::kInvisible) && !(to.a >= Impl::kInvisible)) return;
+  m.ensureLayer(kSolid);
+  float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height, w = m.atlas ? m.atlas->whiteU() : 0;
+  Rgba c[4] = {from, across ? to : from, to, across ? from : to};  // clockwise from the top left
+  auto v = [&](float x, float y, Rgba k) { return UiVertex{x, y, w, w, {k.r, k.g, k.b, k.a}}; };
+  UiVertex a = v(x0, y0, c[0]), b = v(x1, y0, c[1]), d = v(x1, y1, c[2]), e = v(x0, y1, c[3]);
+  m.ui.insert(m.ui.end(), {a, b, d, a, d, e});
+  ++m.building.quads2d;
+}
+
 void Renderer::strokeRect(const Rect& r, Rgba color, float t) {
   Impl& m = *impl_;
   m.ensureLayer(kSolid);

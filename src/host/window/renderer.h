@@ -99,6 +99,9 @@ class Renderer {
   // Starts a 2D layer. planeDistance <= 0: overlay; else at that distance before the camera.
   void beginLayer(float planeDistance = 0);
   void fillRect(const Rect& r, Rgba color);
+  // A rectangle whose colour runs evenly from `from` at its left (`across`) or top edge to `to`
+  // at the opposite one.
+  void fillGradient(const Rect& r, Rgba from, Rgba to, bool across);
   void strokeRect(const Rect& r, Rgba color, float thickness = 2);
   void fillCircle(float cx, float cy, float radius, Rgba color);
   void strokeCircle(float cx, float cy, float radius, Rgba color, float thickness = 2);
