@@ -704,10 +704,13 @@ TEST(PrefStoreCrash, PowerCutCampaignLosesNoAcknowledgedWrite) {
         }
       });
       ::close(fds[1]);
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 300)(rng)));
-      ::kill(child, SIGSTOP);  // the power goes: nothing more reaches the disk from the writer
+      // The cut comes some time after the first acknowledged write, however slowly the writer
+      // starts (under an emulator, or on a loaded machine, starting takes longer than the wait).
       std::string acks;
       char buf[4096];
+      if (::read(fds[0], buf, 1) == 1) acks.push_back(buf[0]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 300)(rng)));
+      ::kill(child, SIGSTOP);  // the power goes: nothing more reaches the disk from the writer
       int flags = ::fcntl(fds[0], F_GETFL);
       ::fcntl(fds[0], F_SETFL, flags | O_NONBLOCK);
       for (ssize_t got; (got = ::read(fds[0], buf, sizeof buf)) > 0;) acks.append(buf, size_t(got));
