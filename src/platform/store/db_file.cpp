@@ -28,10 +28,11 @@ void Connection::close() {
   db = nullptr;
 }
 
-Connection openDatabase(const fs::path& file, bool create, int busyTimeoutMs, std::string* why) {
+namespace {
+
+Connection openWith(const fs::path& file, int flags, int busyTimeoutMs, std::string* why) {
   Connection c;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(file.c_str(), &c.db, flags, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &c.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     if (why) *why = c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
     c.close();
@@ -42,17 +43,14 @@ Connection openDatabase(const fs::path& file, bool create, int busyTimeoutMs, st
   return c;
 }
 
+}  // namespace
+
+Connection openDatabase(const fs::path& file, bool create, int busyTimeoutMs, std::string* why) {
+  return openWith(file, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), busyTimeoutMs, why);
+}
+
 Connection openReadOnly(const fs::path& file, int busyTimeoutMs, std::string* why) {
-  Connection c;
-  int rc = sqlite3_open_v2(file.c_str(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    if (why) *why = c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
-    c.close();
-    return c;
-  }
-  sqlite3_extended_result_codes(c.db, 1);
-  sqlite3_busy_timeout(c.db, busyTimeoutMs);
-  return c;
+  return openWith(file, SQLITE_OPEN_READONLY, busyTimeoutMs, why);
 }
 
 std::string exec(sqlite3* db, const char* sql, int busyTimeoutMs) {

@@ -447,19 +447,7 @@ TEST(PrefStoreDisk, ReadOnlyDirectoryShowsTheSavedProgress) {
       s->set("LevelPlayed", 5);
     }
     if (killed) {
-      int fds[2];
-      ASSERT_EQ(::pipe(fds), 0);
-      pid_t child = spawnWriter(dir.path, fds[1], [](PrefStore& s, int ack) {
-        s.set("coin_collect", 1700);
-        (void)!::write(ack, "A", 1);
-        ::pause();
-      });
-      ::close(fds[1]);
-      char got = 0;
-      ASSERT_EQ(::read(fds[0], &got, 1), 1);
-      ::kill(child, SIGKILL);
-      ::waitpid(child, nullptr, 0);
-      ::close(fds[0]);
+      ASSERT_TRUE(writeThenKill(dir.path, [](PrefStore& s) { s.set("coin_collect", 1700); }));
       ASSERT_TRUE(fs::exists(dir.path / "prefs.db-wal"));
     }
     const std::string before = readFile(dir.path / "prefs.db");
@@ -502,19 +490,9 @@ TEST(PrefStoreDisk, AnOrphanedJournalNeverReachesTheBackup) {
       s->set("LevelPlayed", level);
       s->set("coin_collect", level * 500);
     }
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t child = spawnWriter(dir.path, fds[1], [writes](PrefStore& s, int ack) {
+    ASSERT_TRUE(writeThenKill(dir.path, [writes](PrefStore& s) {
       for (int i = 0; i < writes; ++i) s.set("autoplay" + std::to_string(i % 997), i);
-      (void)!::write(ack, "A", 1);
-      ::pause();
-    });
-    ::close(fds[1]);
-    char got = 0;
-    ASSERT_EQ(::read(fds[0], &got, 1), 1);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(fds[0]);
+    }));
     ASSERT_TRUE(fs::exists(dir.path / "prefs.db-wal"));
     fs::remove(dir.path / "prefs.db");
 
