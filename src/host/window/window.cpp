@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -144,16 +143,16 @@ bool displayNamed() {
   return (x && *x) || (wl && *wl);
 }
 
-// Under AddressSanitizer's leak check only. The GL library unloads the driver it opened (Mesa's
-// dri/*.so) when its last context goes; once unmapped, the driver's globals no longer count as
-// roots and every block they held is reported as a leak of ours. Marking the loaded drivers
-// never to be unloaded leaves the report to real leaks.
+// Under AddressSanitizer's leak check only. The GL stack unloads what it opened (SDL the GL
+// library, the dispatch library its vendor library, the vendor Mesa's dri/*.so) when its last
+// context goes; once unmapped, a library's globals no longer count as roots and every block they
+// held is reported as a leak of ours. Marking every library loaded so far never to be unloaded
+// leaves the report to real leaks.
 void keepGlDriversMapped() {
 #if defined(__SANITIZE_ADDRESS__)
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
-          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         return 0;
       },
       nullptr);
