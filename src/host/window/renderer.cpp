@@ -325,6 +325,23 @@ int facingOf(const std::vector<V>& vertices, const std::vector<I>& indices) {
   return volume > 0 ? 1 : volume < 0 ? -1 : 0;
 }
 
+// Where an affine matrix's inverse takes the origin: for a skin's inverse bind matrix, its joint's
+// place in the bind pose.
+Vec3 affineOrigin(const Mat4& a) {
+  float m00 = a.at(0, 0), m01 = a.at(0, 1), m02 = a.at(0, 2);
+  float m10 = a.at(1, 0), m11 = a.at(1, 1), m12 = a.at(1, 2);
+  float m20 = a.at(2, 0), m21 = a.at(2, 1), m22 = a.at(2, 2);
+  float c00 = m11 * m22 - m12 * m21, c01 = m12 * m20 - m10 * m22, c02 = m10 * m21 - m11 * m20;
+  float c10 = m02 * m21 - m01 * m22, c11 = m00 * m22 - m02 * m20, c12 = m01 * m20 - m00 * m21;
+  float c20 = m01 * m12 - m02 * m11, c21 = m02 * m10 - m00 * m12, c22 = m00 * m11 - m01 * m10;
+  float det = m00 * c00 + m01 * c01 + m02 * c02;
+  if (std::fabs(det) < 1e-12f) return {};
+  Vec3 t{a.at(0, 3), a.at(1, 3), a.at(2, 3)};
+  // -A^-1 t, with A^-1 the adjugate (the cofactors, transposed) over the determinant.
+  return Vec3{c00 * t.x + c10 * t.y + c20 * t.z, c01 * t.x + c11 * t.y + c21 * t.z, c02 * t.x + c12 * t.y + c22 * t.z} *
+         (-1 / det);
+}
+
 // The sign of the determinant of a matrix's upper 3 x 3 (column by column): -1 when it mirrors.
 int handedness(const float* m) {
   float d =
@@ -414,6 +431,9 @@ struct GpuPart {
 struct GpuModel {
   std::vector<GpuPart> parts;
   std::vector<ModelSkin> skins;
+  // How far a skinned part's vertex lies from any joint it follows, in the bind pose: posed, the
+  // mesh stays within that of its joints (0: no skinned part).
+  float skinReach = 0;
   std::vector<GLuint> textures;
 };
 
@@ -429,6 +449,7 @@ struct ModelDraw {
   std::vector<Mat4> nodes;
   float tint[4] = {1, 1, 1, 1};
   bool castShadows = true;
+  bool skinSeen = true, skinCasting = true;  // its skinned parts reach into the view, cast into it
 };
 
 struct ProgramUniforms {
@@ -620,6 +641,7 @@ struct Renderer::Impl {
   std::vector<float> batchNearest;    // by batch: its nearest copy's squared distance
   std::vector<Instance> frameCopies;  // what instanceVbo receives
   std::vector<Mat4> jointScratch;
+  std::vector<std::pair<Vec3, float>> jointSpheres;
   int unflushed = 0;  // triangles handed over since the last flush
   std::vector<LineVertex> lines;
   std::vector<UiVertex> ui;
@@ -837,6 +859,37 @@ struct Renderer::Impl {
     }
   }
 
+  // A skinned model's parts follow its joints: a sphere round the posed joints, widened by how far
+  // its vertices lie from them, decides whether they are drawn and cast shadows this frame.
+  void placeSkins(ModelDraw& d, bool shadows) {
+    const GpuModel& gm = gpuModels[size_t(d.model)];
+    d.skinSeen = d.skinCasting = true;
+    if (gm.skins.empty()) return;
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi = -lo;
+    std::vector<std::pair<Vec3, float>>& joints = jointSpheres;
+    joints.clear();
+    for (const ModelSkin& skin : gm.skins)
+      for (size_t k = 0; k < skin.joints.size(); ++k) {
+        Mat4 posed = d.world * d.nodes[size_t(skin.joints[k])];
+        Mat4 moves = posed * skin.inverseBind[k];
+        float stretch = 0;
+        for (int col = 0; col < 3; ++col)
+          stretch = std::max(stretch, moves.at(0, col) * moves.at(0, col) + moves.at(1, col) * moves.at(1, col) +
+                                          moves.at(2, col) * moves.at(2, col));
+        Vec3 p{posed.at(0, 3), posed.at(1, 3), posed.at(2, 3)};
+        joints.push_back({p, gm.skinReach * std::sqrt(stretch)});
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+      }
+    if (joints.empty()) return;
+    Vec3 c = (lo + hi) * 0.5f;
+    float r = 0;
+    for (const auto& [p, reach] : joints) r = std::max(r, length(p - c) + reach);
+    if (!isFinite(c) || !std::isfinite(r)) return;
+    d.skinSeen = viewBox.reaches(c, r);
+    d.skinCasting = shadows && sunBox.reaches(c, r) && viewBox.reachesSwept(c, r, light.direction * kSunReach);
+  }
+
   Run append(const std::vector<Instance>& list) {
     Run run{frameCopies.size(), GLsizei(list.size())};
     frameCopies.insert(frameCopies.end(), list.begin(), list.end());
@@ -857,6 +910,7 @@ struct Renderer::Impl {
       shapeCopies[s].clear();
       for (const Instance& in : instances[s]) sortCopy(in, meshes[s].bounds, shadows, shapeCopies[s]);
     }
+    for (ModelDraw& d : modelDraws) placeSkins(d, shadows);
     for (PartBatch& b : batches) b.copies.clear();
     for (const ModelDraw& d : modelDraws) {
       const GpuModel& gm = gpuModels[size_t(d.model)];
@@ -1006,6 +1060,7 @@ struct Renderer::Impl {
         if (shadowPass && part.blend) continue;
         bool skinned = part.skin >= 0 && size_t(part.skin) < gm.skins.size();
         if (!skinned && !part.blend) continue;  // drawn with its copies in a batch
+        if (skinned && !(shadowPass ? d.skinCasting : d.skinSeen)) continue;
         Mat4 model = d.world;
         if (skinned) {
           jointScratch.clear();
@@ -1296,6 +1351,17 @@ int Renderer::addModel(const ModelData& data) {
     part.bounds = boundsOf(p.vertices);
     part.facing = facingOf(p.vertices, p.indices);
     bool skinned = part.skin >= 0 && size_t(part.skin) < gm.skins.size();
+    if (skinned) {
+      const ModelSkin& skin = gm.skins[size_t(part.skin)];
+      std::vector<Vec3> bind(skin.inverseBind.size());
+      for (size_t j = 0; j < bind.size(); ++j) bind[j] = affineOrigin(skin.inverseBind[j]);
+      for (const ModelVertex& v : p.vertices)
+        for (int k = 0; k < 4; ++k) {
+          size_t j = size_t(v.joints[k] + 0.5f);
+          if (v.weights[k] > 0 && j < bind.size())
+            gm.skinReach = std::max(gm.skinReach, length(positionOf(v) - bind[j]));
+        }
+    }
     if (!skinned && !part.blend) {
       part.batch = m.batches.size();
       PartBatch b;

@@ -150,6 +150,29 @@ TEST_F(Render, CopiesOfAModelPartShareOneDrawAndOnlyThoseInViewAreDrawn) {
   EXPECT_GT(tinted[1], tinted[0] + 20) << "every copy keeps its tint";
 }
 
+// A skinned model is drawn where its joints are: in view when posed in front of the camera,
+// left out when they are behind it.
+TEST_F(Render, ASkinnedModelOutOfViewIsLeftOut) {
+  vktest::TempDir dir("varnok_render_arm");
+  vktest::writeArm(dir.path / "arm.glb", "wave");
+  std::string error;
+  auto arm = vk::loadModel(dir.path / "arm.glb", error);
+  ASSERT_TRUE(arm) << error;
+  int handle = renderer_->addModel(*arm);
+  std::vector<vk::Mat4> nodes;
+  vk::nodeMatrices(*arm, vk::restPose(*arm), nodes);
+  auto drawn = [&](float z) {
+    vk::Renderer& r = *renderer_;
+    r.beginFrame(width, height, kSky);
+    r.setCamera({{0, 1, 0}, {}, 60, 0.3f, 100});
+    r.drawModel(handle, vk::trsMatrix({0, 0, z}, {}, {1, 1, 1}), nodes, {1, 1, 1, 1}, true);
+    r.endFrame();
+    return r.stats().models;
+  };
+  EXPECT_EQ(drawn(4), 1);
+  EXPECT_EQ(drawn(-4), 0);
+}
+
 TEST_F(Render, ACameraCanvasHidesBehindNearerShapesAnOverlayDoesNot) {
   frame(1, 20);  // the canvas fills the screen 20 units away, behind the box
   EXPECT_TRUE(near(at(300, 20), kPanel));
