@@ -4,7 +4,9 @@
 #   2. the threaded tests (names containing "Thread") under ThreadSanitizer,
 #   3. each libFuzzer target for a while (FUZZ_SECONDS, default 60) from the shipped seed corpus,
 #      with its dictionary (fuzz/NAME.dict, written by scripts/fuzz-dicts.sh),
-#   4. the ARM64 build and suite under qemu-user.
+#   4. the ARM64 build and suite under qemu-user,
+#   5. the WebAssembly build: every driver script under node against the native trace, the unit
+#      suite under node, and the page's test in Debian's chromium.
 # The store's long campaigns run on request: VARNOK_CRASH_CAMPAIGN=20000 VARNOK_POWER_CUT_CAMPAIGN=500
 # build/varnok_tests --gtest_filter='PrefStoreCrash.*' (200 and 3 rounds run in the ordinary suite).
 set -eu
@@ -66,5 +68,7 @@ done
 echo "== ARM64 (cross-built, suite under qemu-user)"
 scripts/arm64.sh
 
-# The WebAssembly build (scripts/web.sh, then scripts/web/compare_traces.sh) joins CI once the
-# browser host and its tests have landed; until then it is run by hand.
+echo "== WebAssembly (node and the page in chromium)"
+# The libraries compiled from Debian's sources are kept between runs on one machine (about ten
+# minutes to build, a few seconds to reuse); a new source version or recipe rebuilds its entry.
+VARNOK_WEB_CACHE=${VARNOK_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/varnok/web} scripts/web.sh --test

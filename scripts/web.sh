@@ -1,6 +1,7 @@
 #!/bin/sh
 # The game in WebAssembly. Installs Debian's emscripten and what it needs, compiles the libraries
-# from Debian's source packages into a cache keyed by their versions (build-web/cache/), then
+# from Debian's source packages into a cache keyed by their versions (build-web/cache/, or
+# VARNOK_WEB_CACHE: CI keeps it under the user's cache folder, so a fresh clone builds none again), then
 # builds the headless game and its tests for node (build-web/node/) and the page for browsers
 # (build-web/browser/: index.html, varnok.js, varnok.wasm, varnok.data, the service worker).
 # Usage: scripts/web.sh [--test] [--serve [--lan] [--port N]]
@@ -41,12 +42,17 @@ ensure_packages emscripten node-acorn dpkg-dev tcl build-essential cmake file un
 # whichever node runs it.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-WEB_APT=$ROOT/build-web/cache/apt
-WEB_CACHE=$ROOT/build-web/cache
+WEB_CACHE=${VARNOK_WEB_CACHE:-$ROOT/build-web/cache}
+WEB_APT=$WEB_CACHE/apt
+mkdir -p "$WEB_CACHE"
+# Two builds sharing one cache (two clones, two CI runs) take turns on it.
+exec 9>"$WEB_CACHE/.lock"
+flock 9
 . scripts/web/sources.sh
 . scripts/web/deps.sh
 web_apt_setup
 build_deps "$ROOT/build-web/deps"
+exec 9>&-
 
 web_build() {  # TARGET [CMAKE OPTIONS]: TARGET is node or browser
   target=$1
