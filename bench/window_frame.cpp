@@ -171,15 +171,24 @@ void frames(benchmark::State& state, bool clutter, bool enemies = false, bool fi
     g.renderer->finish();
   }
   double effects = 0;
-  double mainCpu = 0;
+  double mainCpu = 0, engineMs = 0, drawMs = 0, waitMs = 0;
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   for (auto _ : state) {
     double cpu0 = threadCpuSeconds();
     if (fight) vk::playerInput().fire = true;
+    auto t0 = Clock::now();
     engine.runFrame();
+    auto t1 = Clock::now();
     if (const vk::EffectLog* log = vk::effectLog()) effects += double(log->events().size());
     vk::drawScene(engine, *g.renderer, 1280, 720, {});
+    auto t2 = Clock::now();
     g.renderer->finish();
+    auto t3 = Clock::now();
     mainCpu += threadCpuSeconds() - cpu0;
+    engineMs += ms(t1 - t0);
+    drawMs += ms(t2 - t1);
+    waitMs += ms(t3 - t2);
   }
   const vk::FrameStats& s = g.renderer->stats();
   double frames = double(std::max<int64_t>(1, state.iterations()));
@@ -187,8 +196,14 @@ void frames(benchmark::State& state, bool clutter, bool enemies = false, bool fi
   state.counters["shapes"] = s.shapes;
   state.counters["model_parts"] = s.models;
   state.counters["shadow_casters"] = s.shadowCasters;
+  state.counters["cached_casters"] = s.cachedCasters;
   state.counters["triangles"] = s.triangles;
   state.counters["main_cpu_ms"] = 1000 * mainCpu / frames;
+  // Wall time by stage: the engine's frame, the scene handed to the renderer (with the software
+  // renderer's vertex work on this thread), and the wait for its raster threads to finish.
+  state.counters["engine_ms"] = engineMs / frames;
+  state.counters["draw_ms"] = drawMs / frames;
+  state.counters["wait_ms"] = waitMs / frames;
   state.counters["peak_MB"] = peakResidentMb();
   if (fight) state.counters["live_effects"] = effects / frames;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "host/window/font.h"
@@ -392,20 +393,47 @@ struct Queued {
   Instance in;
 };
 
+// A shadow caster inside the sun's box: `key` names the mesh and where it stands, `settled`
+// says it has stood there for a few frames, `shows` that its shadow can fall in view.
+struct Candidate {
+  uint64_t key;
+  bool settled, shows;
+  int hand;
+  Instance in;
+};
+
 // This frame's copies of one mesh (a shape, or an unskinned opaque model part): those in the
-// camera's view, nearest first, and those inside the sun's box, which cast into the shadow map.
-// Each list knows whether its copies all mirror the mesh (-1) or none does (1); 2: some do.
+// camera's view, nearest first, and those inside the sun's box, which cast into the shadow map:
+// drawn into it this frame (`casting`), or into the cache of settled casters when that is
+// redrawn (`caching`). Each list knows whether its copies all mirror the mesh (-1) or none does
+// (1); 2: some do.
 struct Copies {
   std::vector<Queued> seen;
-  std::vector<Instance> casting;
-  Run seenRun, castingRun;
-  int seenHand = 0, castingHand = 0;
+  std::vector<Candidate> candidates;
+  std::vector<Instance> casting, caching;
+  Run seenRun, castingRun, cachingRun;
+  int seenHand = 0, castingHand = 0, cachingHand = 0;
   void clear() {
     seen.clear();
+    candidates.clear();
     casting.clear();
-    seenHand = castingHand = 0;
+    caching.clear();
+    seenHand = castingHand = cachingHand = 0;
   }
 };
+
+// Names a copy by its mesh and its placement, bit for bit: a copy that moves gets a new name.
+uint64_t copyKey(uint64_t mesh, const float* model) {
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ mesh;
+  for (int i = 0; i < 16; ++i) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &model[i], sizeof bits);
+    h ^= bits;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  return h;
+}
 
 void noteHand(int& list, int hand) { list = list == 0 || list == hand ? hand : 2; }
 
@@ -462,6 +490,14 @@ struct ProgramUniforms {
 constexpr int kAtlasSize = 1024;  // a few dozen sizes of Latin text fit; memory counts on phones
 constexpr int kShadowSize = 1024;
 constexpr float kShadowRadius = 24;  // metres around the middle of the view that get shadows
+// The sun's box moves in steps of this many shadow-map texels (about 2 m), so that its cached
+// casters stay valid while the camera moves within a step; it is that much wider than the
+// shadows need, half a step each side, to keep them covered between steps.
+constexpr int kShadowStep = 40;
+constexpr float kShadowBoxRadius = kShadowRadius * float(kShadowSize) / float(kShadowSize - kShadowStep);
+// Frames a caster has to stand still before it goes into the cache: things that move (a door,
+// a gun in a hand) are drawn every frame instead of redrawing the cache every frame.
+constexpr int kSettleFrames = 3;
 // How deep the sun's box is along the sunlight: from 64 m before the middle of the view's
 // shadows to 44 m beyond it.
 constexpr float kSunReach = 2 * kShadowRadius + 60;
@@ -614,6 +650,15 @@ struct Renderer::Impl {
   int sampleCount = 1;
   bool software = false;  // Mesa's llvmpipe and the like
   GLuint shadowFbo = 0, shadowTex = 0;
+  // The shadow map of the settled casters: the sun and the compound stand still, so it is drawn
+  // again only when the sun's box steps or a cached caster moves or goes, and each frame starts
+  // from a copy of it with only what moves drawn on top.
+  GLuint cacheFbo = 0, cacheTex = 0;
+  bool cacheValid = false, cacheRedraw = false;
+  Mat4 cacheLightViewProj;
+  std::vector<uint64_t> cacheKeys;                     // sorted: the copies drawn into it
+  std::unordered_map<uint64_t, int> casterAges, ages;  // frames each caster has stood still
+  std::vector<uint64_t> frameKeys;
   int fbWidth = 0, fbHeight = 0;
   bool haveFrame = false;
 
@@ -683,10 +728,11 @@ struct Renderer::Impl {
     haveFrame = false;
   }
 
-  void ensureShadowMap() {
-    if (shadowFbo) return;
-    gl::GenTextures(1, &shadowTex);
-    gl::BindTexture(GL_TEXTURE_2D, shadowTex);
+  // Two depth maps of one format (a depth blit between them needs that): the one sampled, and
+  // the cache it starts from.
+  static void makeDepthMap(GLuint& tex, GLuint& fbo) {
+    gl::GenTextures(1, &tex);
+    gl::BindTexture(GL_TEXTURE_2D, tex);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
                    GL_UNSIGNED_INT, nullptr);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -695,13 +741,19 @@ struct Renderer::Impl {
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    gl::GenFramebuffers(1, &shadowFbo);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    gl::GenFramebuffers(1, &fbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
     GLenum none = GL_NONE;
     gl::DrawBuffers(1, &none);
     gl::ReadBuffer(GL_NONE);
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void ensureShadowMap() {
+    if (shadowFbo) return;
+    makeDepthMap(shadowTex, shadowFbo);
+    makeDepthMap(cacheTex, cacheFbo);
   }
 
   void uploadAtlas() {
@@ -794,7 +846,9 @@ struct Renderer::Impl {
   }
 
   // The sun's view: an orthographic box around the middle of what the camera sees, its centre
-  // snapped to whole shadow-map texels so shadow edges do not crawl as the camera moves.
+  // snapped to steps of whole shadow-map texels (kShadowStep), along the sunlight too: shadow
+  // edges do not crawl as the camera moves, and the cached casters' depths stay valid until the
+  // box steps.
   void updateLightView() {
     Vec3 dir = normalize(light.direction);
     Vec3 forward = normalize(camera.rotation).rotate({0, 0, 1});
@@ -803,13 +857,13 @@ struct Renderer::Impl {
     Vec3 centre = camera.position + flat * (kShadowRadius * 0.6f);
     Quat q = lookRotation(dir);
     Vec3 right = q.rotate({1, 0, 0}), up = q.rotate({0, 1, 0});
-    float texel = 2 * kShadowRadius / float(kShadowSize);
-    float x = std::round(dot(centre, right) / texel) * texel, y = std::round(dot(centre, up) / texel) * texel;
-    centre = right * x + up * y + dir * dot(centre, dir);
+    float step = 2 * kShadowBoxRadius / float(kShadowSize) * float(kShadowStep);
+    auto snap = [step](float v) { return std::round(v / step) * step; };
+    centre = right * snap(dot(centre, right)) + up * snap(dot(centre, up)) + dir * snap(dot(centre, dir));
     float back = kSunReach - kShadowRadius - 20;
     Mat4 view = viewMatrix(centre - dir * back, q);
     lightHand = handedness(view.m.data());
-    lightViewProj = orthoMatrix(kShadowRadius, 0.5f, kSunReach) * view;
+    lightViewProj = orthoMatrix(kShadowBoxRadius, 0.5f, kSunReach) * view;
     sunBox = Frustum(lightViewProj);
   }
 
@@ -834,8 +888,8 @@ struct Renderer::Impl {
 
   // Where a copy goes this frame: among those drawn if its sphere reaches into the camera's
   // view, among the shadow casters if it reaches into the sun's box. Whatever lies outside
-  // would cost its vertices and then be clipped whole.
-  void sortCopy(const Instance& in, const Bounds& b, bool casts, Copies& to) {
+  // would cost its vertices and then be clipped whole. `mesh` names its mesh for copyKey().
+  void sortCopy(const Instance& in, const Bounds& b, bool casts, uint64_t mesh, Copies& to) {
     const float* m = in.model;  // column by column
     Vec3 c{m[0] * b.centre.x + m[4] * b.centre.y + m[8] * b.centre.z + m[12],
            m[1] * b.centre.x + m[5] * b.centre.y + m[9] * b.centre.z + m[13],
@@ -851,12 +905,60 @@ struct Renderer::Impl {
       to.seen.push_back({dot(d, d), in});
       noteHand(to.seenHand, hand);
     }
-    // A caster counts when it lies in the sun's box and its shadow, as far as the box reaches
-    // along the sunlight, can fall somewhere the camera sees.
-    if (casts && sunBox.reaches(c, r) && viewBox.reachesSwept(c, r, light.direction * kSunReach)) {
-      to.casting.push_back(in);
-      noteHand(to.castingHand, hand);
+    // A caster counts when it lies in the sun's box; drawn this frame, when its shadow, as far
+    // as the box reaches along the sunlight, can fall somewhere the camera sees; drawn into the
+    // cache, wherever in the box it falls (the cache outlives this view).
+    if (!casts) return;
+    uint64_t key = copyKey(mesh, m);
+    auto was = casterAges.find(key);
+    int age = ages.emplace(key, was == casterAges.end() ? 1 : was->second + 1).first->second;
+    if (sunBox.reaches(c, r))
+      to.candidates.push_back(
+          {key, age >= kSettleFrames, viewBox.reachesSwept(c, r, light.direction * kSunReach), hand, in});
+  }
+
+  // Whether the cache of settled casters holds this frame's: drawn again when the sun's box has
+  // stepped, a caster in it has moved or gone, or another has settled. Then every caster goes to
+  // the cache or to this frame's own list.
+  void settleShadowCache(FrameStats& st) {
+    std::vector<Copies*> lists;
+    for (Copies& c : shapeCopies) lists.push_back(&c);
+    for (PartBatch& b : batches) lists.push_back(&b.copies);
+    frameKeys.clear();
+    bool newlySettled = false;
+    for (Copies* c : lists)
+      for (const Candidate& k : c->candidates) {
+        frameKeys.push_back(k.key);
+        if (k.settled && !std::binary_search(cacheKeys.begin(), cacheKeys.end(), k.key)) newlySettled = true;
+      }
+    std::sort(frameKeys.begin(), frameKeys.end());
+    cacheRedraw = !cacheValid || cacheLightViewProj.m != lightViewProj.m || newlySettled ||
+                  !std::includes(frameKeys.begin(), frameKeys.end(), cacheKeys.begin(), cacheKeys.end());
+    if (cacheRedraw) {
+      cacheKeys.clear();
+      for (Copies* c : lists)
+        for (const Candidate& k : c->candidates)
+          if (k.settled) cacheKeys.push_back(k.key);
+      std::sort(cacheKeys.begin(), cacheKeys.end());
+      cacheLightViewProj = lightViewProj;
+      cacheValid = true;
     }
+    for (Copies* c : lists)
+      for (const Candidate& k : c->candidates) {
+        if (std::binary_search(cacheKeys.begin(), cacheKeys.end(), k.key)) {
+          if (cacheRedraw) {
+            c->caching.push_back(k.in);
+            noteHand(c->cachingHand, k.hand);
+          } else {
+            ++st.cachedCasters;
+          }
+        } else if (k.shows) {
+          c->casting.push_back(k.in);
+          noteHand(c->castingHand, k.hand);
+        }
+      }
+    casterAges.swap(ages);
+    ages.clear();
   }
 
   // A skinned model's parts follow its joints: a sphere round the posed joints, widened by how far
@@ -905,10 +1007,10 @@ struct Renderer::Impl {
 
   // Sorts the frame's shapes and unskinned opaque model parts into their copies in view and
   // their shadow casters, and hands every list to the GPU in one upload.
-  void queueCopies(bool shadows) {
+  void queueCopies(bool shadows, FrameStats& st) {
     for (int s = 0; s < kShapeCount; ++s) {
       shapeCopies[s].clear();
-      for (const Instance& in : instances[s]) sortCopy(in, meshes[s].bounds, shadows, shapeCopies[s]);
+      for (const Instance& in : instances[s]) sortCopy(in, meshes[s].bounds, shadows, uint64_t(s), shapeCopies[s]);
     }
     for (ModelDraw& d : modelDraws) placeSkins(d, shadows);
     for (PartBatch& b : batches) b.copies.clear();
@@ -921,15 +1023,17 @@ struct Renderer::Impl {
         Instance in;
         std::copy(model.m.begin(), model.m.end(), in.model);
         for (int i = 0; i < 4; ++i) in.color[i] = part.color[i] * d.tint[i];
-        sortCopy(in, part.bounds, shadows && d.castShadows, batches[part.batch].copies);
+        sortCopy(in, part.bounds, shadows && d.castShadows, kShapeCount + part.batch, batches[part.batch].copies);
       }
     }
+    if (shadows) settleShadowCache(st);
     // Near to far, copies and batches alike: hidden pixels then fail the depth test before
     // they are shaded, which a software renderer skips.
     frameCopies.clear();
     for (int s = 0; s < kShapeCount; ++s) {
       shapeCopies[s].seenRun = append(shapeCopies[s].seen);
       shapeCopies[s].castingRun = append(shapeCopies[s].casting);
+      shapeCopies[s].cachingRun = append(shapeCopies[s].caching);
     }
     batchOrder.clear();
     batchNearest.assign(batches.size(), 0);
@@ -937,6 +1041,7 @@ struct Renderer::Impl {
       Copies& c = batches[i].copies;
       c.seenRun = append(c.seen);
       c.castingRun = append(c.casting);
+      c.cachingRun = append(c.caching);
       if (c.seen.empty()) continue;
       batchNearest[i] = c.seen.front().distance;
       batchOrder.push_back(i);
@@ -995,24 +1100,27 @@ struct Renderer::Impl {
     pace(run.count * indexCount / 3);
   }
 
-  // The shapes of one pass, one draw per kind: in view, casting shadows, or translucent.
-  enum class Pass { Seen, Casting, Translucent };
+  // The shapes of one pass, one draw per kind: in view, casting shadows this frame or into the
+  // cache, or translucent.
+  enum class Pass { Seen, Casting, Caching, Translucent };
   void drawShapes(Pass pass, FrameStats& st) {
     for (int s = 0; s < kShapeCount; ++s) {
-      Run run = pass == Pass::Seen      ? shapeCopies[s].seenRun
-                : pass == Pass::Casting ? shapeCopies[s].castingRun
+      const Copies& c = shapeCopies[s];
+      Run run = pass == Pass::Seen      ? c.seenRun
+                : pass == Pass::Casting ? c.castingRun
+                : pass == Pass::Caching ? c.cachingRun
                                         : translucentRuns[s];
       if (!run.count) continue;
       // Translucent shapes show their far side through the near one.
       if (pass == Pass::Translucent)
         cullBackFaces(0, 1, 1);
       else if (pass == Pass::Seen)
-        cullBackFaces(meshes[s].facing, shapeCopies[s].seenHand, viewHand);
+        cullBackFaces(meshes[s].facing, c.seenHand, viewHand);
       else
-        cullBackFaces(meshes[s].facing, shapeCopies[s].castingHand, lightHand);
+        cullBackFaces(meshes[s].facing, pass == Pass::Casting ? c.castingHand : c.cachingHand, lightHand);
       drawRun(meshes[s].vao, meshes[s].indexCount, GL_UNSIGNED_SHORT, run);
       ++st.drawCalls;
-      if (pass == Pass::Casting) {
+      if (pass == Pass::Casting || pass == Pass::Caching) {
         st.shadowCasters += run.count;
       } else {
         st.shapes += run.count;
@@ -1022,16 +1130,19 @@ struct Renderer::Impl {
   }
 
   // Every batch with copies for this pass as one instanced draw: in view nearest first, or
-  // the shadow casters.
-  void drawBatches(bool shadowPass, FrameStats& st) {
+  // the shadow casters of this frame or of the cache.
+  void drawBatches(Pass pass, FrameStats& st) {
+    bool shadowPass = pass != Pass::Seen;
     size_t n = shadowPass ? batches.size() : batchOrder.size();
     for (size_t k = 0; k < n; ++k) {
       const PartBatch& b = batches[shadowPass ? k : batchOrder[k]];
-      Run run = shadowPass ? b.copies.castingRun : b.copies.seenRun;
+      Run run = pass == Pass::Casting   ? b.copies.castingRun
+                : pass == Pass::Caching ? b.copies.cachingRun
+                                        : b.copies.seenRun;
       if (!run.count) continue;
       const GpuPart& part = gpuModels[size_t(b.model)].parts[size_t(b.part)];
       if (shadowPass)
-        cullBackFaces(part.facing, b.copies.castingHand, lightHand);
+        cullBackFaces(part.facing, pass == Pass::Casting ? b.copies.castingHand : b.copies.cachingHand, lightHand);
       else
         cullBackFaces(part.facing, b.copies.seenHand, viewHand);
       if (!shadowPass) {
@@ -1247,10 +1358,10 @@ Renderer::~Renderer() {
   gl::DeleteBuffers(3, buffers);
   GLuint vaos[] = {m.lineVao, m.uiVao};
   gl::DeleteVertexArrays(2, vaos);
-  GLuint textures[] = {m.atlasTexture, m.whiteTexture, m.shadowTex};
-  gl::DeleteTextures(3, textures);
+  GLuint textures[] = {m.atlasTexture, m.whiteTexture, m.shadowTex, m.cacheTex};
+  gl::DeleteTextures(4, textures);
   if (!m.pictures.empty()) gl::DeleteTextures(GLsizei(m.pictures.size()), m.pictures.data());
-  GLuint fbos[] = {m.fbo, m.msFbo, m.shadowFbo};
+  GLuint fbos[] = {m.fbo, m.msFbo, m.shadowFbo, m.cacheFbo};
   for (GLuint f : fbos)
     if (f) gl::DeleteFramebuffers(1, &f);
   GLuint rbs[] = {m.colorRb, m.depthRb, m.msColorRb, m.msDepthRb};
@@ -1548,16 +1659,16 @@ void Renderer::endFrame() {
   m.ensureFramebuffer();
 
   // The sun's shadow map: opaque shapes and shadow-casting models inside the sun's box, depth
-  // only.
+  // only. It starts from the cache of settled casters (drawn again first when it has to be),
+  // and what moves is drawn on top.
   bool shadows = m.sky && m.light.shadows;
   if (shadows) m.updateLightView();
-  m.queueCopies(shadows);
+  m.queueCopies(shadows, st);
+  GLuint shadowMap = m.shadowTex;
   if (shadows) {
-    gl::BindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
     gl::Viewport(0, 0, kShadowSize, kShadowSize);
     gl::DepthMask(GL_TRUE);
     gl::ClearDepthf(1);
-    gl::Clear(GL_DEPTH_BUFFER_BIT);
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
     gl::Disable(GL_BLEND);
@@ -1565,11 +1676,34 @@ void Renderer::endFrame() {
     gl::Enable(GL_POLYGON_OFFSET_FILL);
     gl::PolygonOffset(1.5f, 2.0f);
     m.setLitUniforms(m.litDepth, m.lightViewProj, false);
-    m.drawShapes(Impl::Pass::Casting, st);
-    if (!m.modelDraws.empty()) {
-      m.drawBatches(true, st);
-      m.setLitUniforms(m.modelDepth, m.lightViewProj, false);
-      m.drawModels(m.modelDepth, true, false, st);
+    if (m.cacheRedraw) {
+      gl::BindFramebuffer(GL_FRAMEBUFFER, m.cacheFbo);
+      gl::Clear(GL_DEPTH_BUFFER_BIT);
+      m.drawShapes(Impl::Pass::Caching, st);
+      m.drawBatches(Impl::Pass::Caching, st);
+    }
+    bool moving = std::any_of(m.modelDraws.begin(), m.modelDraws.end(),
+                              [](const ModelDraw& d) { return d.castShadows && d.skinCasting; });
+    for (const Copies& c : m.shapeCopies) moving = moving || !c.casting.empty();
+    for (const PartBatch& b : m.batches) moving = moving || !b.copies.casting.empty();
+    if (!moving) {
+      shadowMap = m.cacheTex;  // nothing to add: sampled as it is
+    } else {
+      gl::BindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
+      if (m.cacheKeys.empty()) {
+        gl::Clear(GL_DEPTH_BUFFER_BIT);
+      } else {
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.cacheFbo);
+        gl::BlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
+                            GL_NEAREST);
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.shadowFbo);
+      }
+      m.drawShapes(Impl::Pass::Casting, st);
+      if (!m.modelDraws.empty()) {
+        m.drawBatches(Impl::Pass::Casting, st);
+        m.setLitUniforms(m.modelDepth, m.lightViewProj, false);
+        m.drawModels(m.modelDepth, true, false, st);
+      }
     }
     gl::Disable(GL_CULL_FACE);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
@@ -1591,7 +1725,7 @@ void Renderer::endFrame() {
   gl::DepthFunc(GL_LEQUAL);
   gl::Disable(GL_CULL_FACE);  // open meshes are seen from both sides; the shader lights back faces
   gl::ActiveTexture(GL_TEXTURE1);
-  gl::BindTexture(GL_TEXTURE_2D, m.shadowTex);
+  gl::BindTexture(GL_TEXTURE_2D, shadowMap);
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindTexture(GL_TEXTURE_2D, m.whiteTexture);
 
@@ -1601,7 +1735,7 @@ void Renderer::endFrame() {
   m.setLitUniforms(m.lit, m.viewProj, shadows);
   m.drawShapes(Impl::Pass::Seen, st);
   if (!m.modelDraws.empty()) {
-    m.drawBatches(false, st);
+    m.drawBatches(Impl::Pass::Seen, st);
     m.setLitUniforms(m.model, m.viewProj, shadows);
     m.drawModels(m.model, false, false, st);
   }
