@@ -14,10 +14,19 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "host/headless/driver.h"
 #include "host/window/font.h"
 #include "host/window/model_library.h"
+#include "host/window/png.h"
 #include "host/window/renderer.h"
 #include "host/window/scene_view.h"
 #include "host/window/window.h"
@@ -174,6 +183,9 @@ void frames(benchmark::State& state, bool clutter, bool enemies = false, bool fi
   double mainCpu = 0, engineMs = 0, drawMs = 0, waitMs = 0;
   using Clock = std::chrono::steady_clock;
   auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  // Under `valgrind --tool=callgrind --instr-atstart=no` only the timed frames are counted, on
+  // every thread (the software renderer's raster threads too).
+  CALLGRIND_START_INSTRUMENTATION;
   for (auto _ : state) {
     double cpu0 = threadCpuSeconds();
     if (fight) vk::playerInput().fire = true;
@@ -189,6 +201,22 @@ void frames(benchmark::State& state, bool clutter, bool enemies = false, bool fi
     engineMs += ms(t1 - t0);
     drawMs += ms(t2 - t1);
     waitMs += ms(t3 - t2);
+  }
+  CALLGRIND_STOP_INSTRUMENTATION;
+  // VARNOK_BENCH_SHOTS=DIR keeps the last timed frame as DIR/<frame>.png, to compare what a
+  // change to the renderer does to the picture.
+  if (const char* dir = std::getenv("VARNOK_BENCH_SHOTS")) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    std::string error;
+    if (g.renderer->readPixels(px, w, h))
+      vk::writePng(std::string(dir) + "/" +
+                       (fight     ? "fire_fight"
+                        : enemies ? "five_soldiers"
+                        : clutter ? "busy"
+                                  : "gameplay") +
+                       ".png",
+                   w, h, px.data(), error);
   }
   const vk::FrameStats& s = g.renderer->stats();
   double frames = double(std::max<int64_t>(1, state.iterations()));
