@@ -164,36 +164,6 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// The sky: behind everything, coloured by how far above the horizon each pixel looks. Below
-// the horizon it is the horizon's colour, which the frame is cleared to, so it is drawn only over
-// the part of the screen above the horizon's line: a convex polygon of up to five corners (in
-// normalised device coordinates), as a fan. skyAt() repeats this on the CPU.
-constexpr const char* kSkyVs = R"(
-uniform vec2 uCorners[5];
-out vec2 vNdc;
-void main() {
-  int fan = gl_VertexID / 3, corner = gl_VertexID - fan * 3;
-  vec2 p = uCorners[corner == 0 ? 0 : fan + corner];
-  vNdc = p;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-constexpr const char* kSkyFs = R"(
-in vec2 vNdc;
-uniform vec3 uForward;
-uniform vec3 uRight;  // scaled by tan(half the horizontal field of view)
-uniform vec3 uUp;     // scaled by tan(half the vertical one)
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-out vec4 fragColor;
-void main() {
-  vec3 d = normalize(uForward + vNdc.x * uRight + vNdc.y * uUp);
-  float t = clamp(d.y / 0.45, 0.0, 1.0);
-  fragColor = vec4(mix(uHorizon, uZenith, t * t * (3.0 - 2.0 * t)), 1.0);
-}
-)";
-
 constexpr const char* kLineVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
@@ -637,13 +607,13 @@ Mat4 orthoMatrix(float radius, float nearZ, float farZ) {
 
 struct Renderer::Impl {
   ProgramUniforms lit, model, litDepth, modelDepth;  // instanced copies; skinned and blended parts
-  GLuint lineProgram = 0, uiProgram = 0, skyProgram = 0, solidProgram = 0;
+  GLuint lineProgram = 0, uiProgram = 0, solidProgram = 0;
   GLint lineViewProj = -1, uiScreen = -1, uiDepth = -1, uiAtlas = -1, uiPicture = -1;
   GLint solidScreen = -1, solidDepth = -1;
-  GLint skyForward = -1, skyRight = -1, skyUp = -1, skyZenith = -1, skyHorizon = -1, skyCorners = -1;
   MeshBuffers meshes[kShapeCount];
   GLuint instanceVbo = 0;  // every instanced draw's copies of the frame, uploaded at once
-  GLuint lineVao = 0, lineVbo = 0, uiVao = 0, uiVbo = 0;
+  GLuint lineVao = 0, lineVbo = 0, uiVao = 0, uiVbo = 0, skyVao = 0, skyVbo = 0;
+  std::vector<LineVertex> skyVertices;
   GLuint atlasTexture = 0, whiteTexture = 0;
   GLuint fbo = 0, colorRb = 0, depthRb = 0;        // the finished frame
   GLuint msFbo = 0, msColorRb = 0, msDepthRb = 0;  // drawn into with multisampling
@@ -834,6 +804,58 @@ struct Renderer::Impl {
       zenith[i] = std::clamp(c[i], 0.0f, 1.0f);
       horizon[i] = zenith[i] + (1 - zenith[i]) * 0.42f * std::clamp(bright, 0.0f, 1.0f);
     }
+  }
+
+  // The sky's colour where the camera looks through (nx, ny) in normalised device coordinates:
+  // by how far above the horizon that is, the horizon's colour at and below it.
+  Rgba skyColour(float nx, float ny) const {
+    float zen[3], hor[3];
+    skyColors(zen, hor);
+    Vec3 f, r, u;
+    skyBasis(f, r, u);
+    Vec3 d = normalize(f + r * nx + u * ny);
+    float t = std::clamp(d.y / 0.45f, 0.0f, 1.0f);
+    t = t * t * (3 - 2 * t);
+    return {hor[0] + (zen[0] - hor[0]) * t, hor[1] + (zen[1] - hor[1]) * t, hor[2] + (zen[2] - hor[2]) * t, 1};
+  }
+
+  // The sky where the view looks above the horizon (below it the frame is cleared to the
+  // horizon's colour): a grid over the screen, each cell clipped to the horizon's line, its
+  // corners coloured by skyColour() and the colours between them interpolated. Worked out per
+  // pixel, the sky cost the software renderer about a tenth of a frame; across cells of 30 x 160
+  // pixels the interpolation stays within a display step of it.
+  void queueSky() {
+    skyVertices.clear();
+    Vec3 f, r, u;
+    skyBasis(f, r, u);
+    auto above = [&](float x, float y) { return f.y + x * r.y + y * u.y; };
+    constexpr int kRows = 24, kColumns = 8;
+    for (int row = 0; row < kRows; ++row)
+      for (int col = 0; col < kColumns; ++col) {
+        float x0 = -1 + 2 * float(col) / kColumns, x1 = -1 + 2 * float(col + 1) / kColumns;
+        float y0 = -1 + 2 * float(row) / kRows, y1 = -1 + 2 * float(row + 1) / kRows;
+        const float cell[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        float kept[8][2];
+        int n = 0;
+        for (int i = 0; i < 4; ++i) {
+          const float *a = cell[i], *b = cell[(i + 1) % 4];
+          float ha = above(a[0], a[1]), hb = above(b[0], b[1]);
+          if (ha > 0) {
+            kept[n][0] = a[0];
+            kept[n++][1] = a[1];
+          }
+          if ((ha > 0) != (hb > 0)) {
+            float k = ha / (ha - hb);
+            kept[n][0] = a[0] + (b[0] - a[0]) * k;
+            kept[n++][1] = a[1] + (b[1] - a[1]) * k;
+          }
+        }
+        auto vertex = [&](int i) {
+          Rgba c = skyColour(kept[i][0], kept[i][1]);
+          return LineVertex{{kept[i][0], kept[i][1], 1}, {c.r, c.g, c.b, 1}};
+        };
+        for (int i = 1; i + 1 < n; ++i) skyVertices.insert(skyVertices.end(), {vertex(0), vertex(i), vertex(i + 1)});
+      }
   }
 
   void skyBasis(Vec3& forward, Vec3& right, Vec3& up) const {
@@ -1221,7 +1243,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   Want wants[] = {{&litProg, kInstancedVs, kLitFs},    {&modelProg, kModelVs, kLitFs},
                   {&litDepth, kInstancedVs, kDepthFs}, {&modelDepth, kModelVs, kDepthFs},
                   {&m->lineProgram, kLineVs, kLineFs}, {&m->uiProgram, kUiVs, kUiFs},
-                  {&m->skyProgram, kSkyVs, kSkyFs},    {&m->solidProgram, kUiVs, kSolidFs}};
+                  {&m->solidProgram, kUiVs, kSolidFs}};
   for (Want& w : wants) {
     *w.out = program(header, w.vs, w.fs, error);
     if (!*w.out) {
@@ -1241,12 +1263,6 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   m->uiPicture = gl::GetUniformLocation(m->uiProgram, "uPicture");
   m->solidScreen = gl::GetUniformLocation(m->solidProgram, "uScreen");
   m->solidDepth = gl::GetUniformLocation(m->solidProgram, "uDepth");
-  m->skyForward = gl::GetUniformLocation(m->skyProgram, "uForward");
-  m->skyRight = gl::GetUniformLocation(m->skyProgram, "uRight");
-  m->skyUp = gl::GetUniformLocation(m->skyProgram, "uUp");
-  m->skyZenith = gl::GetUniformLocation(m->skyProgram, "uZenith");
-  m->skyHorizon = gl::GetUniformLocation(m->skyProgram, "uHorizon");
-  m->skyCorners = gl::GetUniformLocation(m->skyProgram, "uCorners");
 
   gl::GenBuffers(1, &m->instanceVbo);
   for (int s = 0; s < kShapeCount; ++s) {
@@ -1273,6 +1289,13 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   gl::BindVertexArray(m->lineVao);
   gl::GenBuffers(1, &m->lineVbo);
   gl::BindBuffer(GL_ARRAY_BUFFER, m->lineVbo);
+  attrib(0, 3, sizeof(LineVertex), offsetof(LineVertex, pos));
+  attrib(1, 4, sizeof(LineVertex), offsetof(LineVertex, color));
+
+  gl::GenVertexArrays(1, &m->skyVao);
+  gl::BindVertexArray(m->skyVao);
+  gl::GenBuffers(1, &m->skyVbo);
+  gl::BindBuffer(GL_ARRAY_BUFFER, m->skyVbo);
   attrib(0, 3, sizeof(LineVertex), offsetof(LineVertex, pos));
   attrib(1, 4, sizeof(LineVertex), offsetof(LineVertex, color));
 
@@ -1354,10 +1377,10 @@ Renderer::~Renderer() {
     }
     if (!gm.textures.empty()) gl::DeleteTextures(GLsizei(gm.textures.size()), gm.textures.data());
   }
-  GLuint buffers[] = {m.instanceVbo, m.lineVbo, m.uiVbo};
-  gl::DeleteBuffers(3, buffers);
-  GLuint vaos[] = {m.lineVao, m.uiVao};
-  gl::DeleteVertexArrays(2, vaos);
+  GLuint buffers[] = {m.instanceVbo, m.lineVbo, m.uiVbo, m.skyVbo};
+  gl::DeleteBuffers(4, buffers);
+  GLuint vaos[] = {m.lineVao, m.uiVao, m.skyVao};
+  gl::DeleteVertexArrays(3, vaos);
   GLuint textures[] = {m.atlasTexture, m.whiteTexture, m.shadowTex, m.cacheTex};
   gl::DeleteTextures(4, textures);
   if (!m.pictures.empty()) gl::DeleteTextures(GLsizei(m.pictures.size()), m.pictures.data());
@@ -1368,7 +1391,7 @@ Renderer::~Renderer() {
   for (GLuint rb : rbs)
     if (rb) gl::DeleteRenderbuffers(1, &rb);
   for (GLuint p : {m.lit.program, m.model.program, m.litDepth.program, m.modelDepth.program, m.lineProgram, m.uiProgram,
-                   m.skyProgram, m.solidProgram})
+                   m.solidProgram})
     gl::DeleteProgram(p);
 }
 
@@ -1516,15 +1539,8 @@ int Renderer::samples() const { return impl_->sampleCount; }
 Rgba Renderer::skyAt(float x, float y) const {
   const Impl& m = *impl_;
   if (!m.sky) return m.clear;
-  float zen[3], hor[3];
-  m.skyColors(zen, hor);
-  Vec3 f, r, u;
-  m.skyBasis(f, r, u);
   float nx = (x + 0.5f) / float(m.width) * 2 - 1, ny = 1 - (y + 0.5f) / float(m.height) * 2;
-  Vec3 d = normalize(f + r * nx + u * ny);
-  float t = std::clamp(d.y / 0.45f, 0.0f, 1.0f);
-  t = t * t * (3 - 2 * t);
-  return {hor[0] + (zen[0] - hor[0]) * t, hor[1] + (zen[1] - hor[1]) * t, hor[2] + (zen[2] - hor[2]) * t, 1};
+  return m.skyColour(nx, ny);
 }
 
 void Renderer::drawLine(Vec3 a, Vec3 b, Rgba c) {
@@ -1743,39 +1759,17 @@ void Renderer::endFrame() {
   }
   gl::Disable(GL_CULL_FACE);
   if (m.sky) {
-    Vec3 f, r, u;
-    m.skyBasis(f, r, u);
-    // The screen's corners, clipped to where the view looks above the horizon (d.y > 0).
-    const float square[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    float corners[5][2];
-    int n = 0;
-    auto above = [&](const float* p) { return f.y + p[0] * r.y + p[1] * u.y; };
-    auto add = [&](float x, float y) {
-      if (n == 5) return;
-      corners[n][0] = x;
-      corners[n][1] = y;
-      ++n;
-    };
-    for (int i = 0; i < 4; ++i) {
-      const float *a = square[i], *b = square[(i + 1) % 4];
-      float ha = above(a), hb = above(b);
-      if (ha > 0) add(a[0], a[1]);
-      if ((ha > 0) != (hb > 0)) {
-        float k = ha / (ha - hb);
-        add(a[0] + (b[0] - a[0]) * k, a[1] + (b[1] - a[1]) * k);
-      }
-    }
-    if (n >= 3) {
-      gl::UseProgram(m.skyProgram);
-      gl::Uniform3f(m.skyForward, f.x, f.y, f.z);
-      gl::Uniform3f(m.skyRight, r.x, r.y, r.z);
-      gl::Uniform3f(m.skyUp, u.x, u.y, u.z);
-      gl::Uniform3f(m.skyZenith, zen[0], zen[1], zen[2]);
-      gl::Uniform3f(m.skyHorizon, hor[0], hor[1], hor[2]);
-      gl::Uniform2fv(m.skyCorners, n, &corners[0][0]);
+    m.queueSky();
+    if (!m.skyVertices.empty()) {
+      const Mat4 screen;  // the vertices are in normalised device coordinates already
+      gl::UseProgram(m.lineProgram);
+      gl::UniformMatrix4fv(m.lineViewProj, 1, GL_FALSE, screen.m.data());
       gl::DepthMask(GL_FALSE);
-      gl::BindVertexArray(m.lineVao);
-      gl::DrawArrays(GL_TRIANGLES, 0, 3 * (n - 2));
+      gl::BindVertexArray(m.skyVao);
+      gl::BindBuffer(GL_ARRAY_BUFFER, m.skyVbo);
+      gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.skyVertices.size() * sizeof(LineVertex)), m.skyVertices.data(),
+                     GL_STREAM_DRAW);
+      gl::DrawArrays(GL_TRIANGLES, 0, GLsizei(m.skyVertices.size()));
       ++st.drawCalls;
     }
   }
