@@ -369,6 +369,8 @@ struct Candidate {
   uint64_t key;
   bool settled, shows;
   int hand;
+  Vec3 centre;  // its bounding sphere in the world
+  float radius;
   Instance in;
 };
 
@@ -448,6 +450,9 @@ struct ModelDraw {
   float tint[4] = {1, 1, 1, 1};
   bool castShadows = true;
   bool skinSeen = true, skinCasting = true;  // its skinned parts reach into the view, cast into it
+  bool skinBounded = false;                  // and they lie within this sphere
+  Vec3 skinCentre;
+  float skinRadius = 0;
 };
 
 struct ProgramUniforms {
@@ -629,6 +634,14 @@ struct Renderer::Impl {
   std::vector<uint64_t> cacheKeys;                     // sorted: the copies drawn into it
   std::unordered_map<uint64_t, int> casterAges, ages;  // frames each caster has stood still
   std::vector<uint64_t> frameKeys;
+  // The shadow map holds the cache but where last frame's moving casters were drawn over it:
+  // only those texels are copied back from the cache (all of it, once, copied 0.5 ms a frame
+  // under the software renderer). `marked` gathers this frame's.
+  struct Texels {
+    int x0, y0, x1, y1;
+  };
+  std::vector<Texels> dirty, marked;
+  bool dirtyAll = true, markedAll = false;
   int fbWidth = 0, fbHeight = 0;
   bool haveFrame = false;
 
@@ -936,7 +949,26 @@ struct Renderer::Impl {
     int age = ages.emplace(key, was == casterAges.end() ? 1 : was->second + 1).first->second;
     if (sunBox.reaches(c, r))
       to.candidates.push_back(
-          {key, age >= kSettleFrames, viewBox.reachesSwept(c, r, light.direction * kSunReach), hand, in});
+          {key, age >= kSettleFrames, viewBox.reachesSwept(c, r, light.direction * kSunReach), hand, c, r, in});
+  }
+
+  // Notes the shadow-map texels a caster drawn this frame covers: its sphere seen from the sun,
+  // a few texels wider for the slope bias and rounding.
+  void markDrawn(Vec3 c, float r) {
+    const Mat4& p = lightViewProj;
+    float x = p.at(0, 0) * c.x + p.at(0, 1) * c.y + p.at(0, 2) * c.z + p.at(0, 3);
+    float y = p.at(1, 0) * c.x + p.at(1, 1) * c.y + p.at(1, 2) * c.z + p.at(1, 3);
+    float k = r / kShadowBoxRadius;
+    auto texel = [](float ndc, int more) {
+      float t = (ndc * 0.5f + 0.5f) * float(kShadowSize) + float(more);
+      return int(std::clamp(t, 0.0f, float(kShadowSize)));
+    };
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(k)) {
+      markedAll = true;
+      return;
+    }
+    Texels t{texel(x - k, -3), texel(y - k, -3), texel(x + k, 4), texel(y + k, 4)};
+    if (t.x1 > t.x0 && t.y1 > t.y0) marked.push_back(t);
   }
 
   // Whether the cache of settled casters holds this frame's: drawn again when the sun's box has
@@ -977,6 +1009,7 @@ struct Renderer::Impl {
         } else if (k.shows) {
           c->casting.push_back(k.in);
           noteHand(c->castingHand, k.hand);
+          markDrawn(k.centre, k.radius);
         }
       }
     casterAges.swap(ages);
@@ -1012,6 +1045,9 @@ struct Renderer::Impl {
     if (!isFinite(c) || !std::isfinite(r)) return;
     d.skinSeen = viewBox.reaches(c, r);
     d.skinCasting = shadows && sunBox.reaches(c, r) && viewBox.reachesSwept(c, r, light.direction * kSunReach);
+    d.skinBounded = true;
+    d.skinCentre = c;
+    d.skinRadius = r;
   }
 
   Run append(const std::vector<Instance>& list) {
@@ -1030,6 +1066,8 @@ struct Renderer::Impl {
   // Sorts the frame's shapes and unskinned opaque model parts into their copies in view and
   // their shadow casters, and hands every list to the GPU in one upload.
   void queueCopies(bool shadows, FrameStats& st) {
+    marked.clear();
+    markedAll = false;
     for (int s = 0; s < kShapeCount; ++s) {
       shapeCopies[s].clear();
       for (const Instance& in : instances[s]) sortCopy(in, meshes[s].bounds, shadows, uint64_t(s), shapeCopies[s]);
@@ -1708,14 +1746,31 @@ void Renderer::endFrame() {
       shadowMap = m.cacheTex;  // nothing to add: sampled as it is
     } else {
       gl::BindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
+      for (const ModelDraw& d : m.modelDraws)
+        if (d.castShadows && d.skinCasting) {
+          if (d.skinBounded)
+            m.markDrawn(d.skinCentre, d.skinRadius);
+          else
+            m.markedAll = true;
+        }
+      size_t area = 0;
+      for (const Impl::Texels& t : m.dirty) area += size_t(t.x1 - t.x0) * size_t(t.y1 - t.y0);
+      bool whole = m.cacheRedraw || m.dirtyAll || m.dirty.size() > 64 || area > size_t(kShadowSize) * kShadowSize / 4;
       if (m.cacheKeys.empty()) {
         gl::Clear(GL_DEPTH_BUFFER_BIT);
       } else {
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.cacheFbo);
-        gl::BlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
-                            GL_NEAREST);
+        if (whole) {
+          gl::BlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
+                              GL_NEAREST);
+        } else {
+          for (const Impl::Texels& t : m.dirty)
+            gl::BlitFramebuffer(t.x0, t.y0, t.x1, t.y1, t.x0, t.y0, t.x1, t.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        }
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.shadowFbo);
       }
+      m.dirty.swap(m.marked);
+      m.dirtyAll = m.markedAll;
       m.drawShapes(Impl::Pass::Casting, st);
       if (!m.modelDraws.empty()) {
         m.drawBatches(Impl::Pass::Casting, st);

@@ -155,10 +155,15 @@ TEST_F(Render, TheShadowCacheShowsTheSameShadowsAndAMovedCastersShadowMovesAtOnc
   for (int i = 0; i < 5; ++i) settled = draw(3);
   EXPECT_EQ(differing(moved, settled, 1), 0) << "the cache kept the box's old shadow";
 
-  // A caster that keeps moving is drawn each frame; the one standing still stays cached.
-  for (int i = 0; i < 5; ++i) draw(3 + 0.1f * float(i));
+  // A caster that keeps moving is drawn each frame over the cache, the one standing still stays
+  // cached, and no shadow of where the moving one was is left behind.
+  std::vector<uint8_t> moving;
+  for (int i = 1; i <= 5; ++i) moving = draw(3 + 0.3f * float(i));
   EXPECT_EQ(renderer_->stats().shadowCasters, 1);
   EXPECT_EQ(renderer_->stats().cachedCasters, 1);
+  for (int i = 0; i < 5; ++i) settled = draw(4.5f);
+  EXPECT_EQ(renderer_->stats().shadowCasters, 0);
+  EXPECT_EQ(differing(moving, settled, 1), 0) << "a moving caster's earlier shadows stayed";
 }
 
 // The shipped crate: one textured part. Its copies in view share one draw, and so do its shadow
