@@ -435,6 +435,15 @@ struct GpuModel {
   // mesh stays within that of its joints (0: no skinned part).
   float skinReach = 0;
   std::vector<GLuint> textures;
+  // For the shadow pass, which needs no materials: the opaque parts that follow one skin as one
+  // mesh, one draw a character instead of one a material (`merged` parts are left out there).
+  struct ShadowMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    int skin = 0, facing = 0;
+  };
+  std::vector<ShadowMesh> shadowMeshes;
+  std::vector<bool> merged;  // by part
 };
 
 // The unskinned opaque model part whose copies a batch gathers.
@@ -1222,23 +1231,49 @@ struct Renderer::Impl {
 
   // Every queued skinned or blended model part of the wanted kind, one draw each; `shadowPass`
   // takes only the shadow casters.
+  // Uploads a skin's joint matrices in this pose, unless the last draw had the same.
+  const ModelDraw* jointsOf = nullptr;
+  int jointsSkin = -1;
+  void uploadJoints(const ProgramUniforms& u, const ModelDraw& d, const GpuModel& gm, int s) {
+    if (jointsOf == &d && jointsSkin == s) return;
+    jointsOf = &d;
+    jointsSkin = s;
+    jointScratch.clear();
+    const ModelSkin& skin = gm.skins[size_t(s)];
+    for (size_t i = 0; i < skin.joints.size(); ++i)
+      jointScratch.push_back(d.nodes[size_t(skin.joints[i])] * skin.inverseBind[i]);
+    if (!jointScratch.empty())
+      gl::UniformMatrix4fv(u.joints, GLsizei(jointScratch.size()), GL_FALSE, jointScratch[0].m.data());
+  }
+
   void drawModels(const ProgramUniforms& u, bool shadowPass, bool blendPass, FrameStats& st) {
+    jointsOf = nullptr;  // a new program: its joints are not set yet
     for (const ModelDraw& d : modelDraws) {
       if (shadowPass && !d.castShadows) continue;
       const GpuModel& gm = gpuModels[size_t(d.model)];
-      for (const GpuPart& part : gm.parts) {
+      if (shadowPass && d.skinCasting) {
+        for (const GpuModel::ShadowMesh& sm : gm.shadowMeshes) {
+          uploadJoints(u, d, gm, sm.skin);
+          gl::UniformMatrix4fv(u.model, 1, GL_FALSE, d.world.m.data());
+          gl::Uniform1f(u.skinned, 1.0f);
+          cullBackFaces(sm.facing, handedness(d.world.m.data()), lightHand);
+          gl::BindVertexArray(sm.vao);
+          gl::DrawElements(GL_TRIANGLES, sm.indexCount, GL_UNSIGNED_INT, nullptr);
+          pace(sm.indexCount / 3);
+          ++st.drawCalls;
+          ++st.shadowCasters;
+        }
+      }
+      for (size_t k = 0; k < gm.parts.size(); ++k) {
+        const GpuPart& part = gm.parts[k];
         if (!shadowPass && part.blend != blendPass) continue;
-        if (shadowPass && part.blend) continue;
+        if (shadowPass && (part.blend || gm.merged[k])) continue;
         bool skinned = part.skin >= 0 && size_t(part.skin) < gm.skins.size();
         if (!skinned && !part.blend) continue;  // drawn with its copies in a batch
         if (skinned && !(shadowPass ? d.skinCasting : d.skinSeen)) continue;
         Mat4 model = d.world;
         if (skinned) {
-          jointScratch.clear();
-          const ModelSkin& skin = gm.skins[size_t(part.skin)];
-          for (size_t i = 0; i < skin.joints.size(); ++i)
-            jointScratch.push_back(d.nodes[size_t(skin.joints[i])] * skin.inverseBind[i]);
-          gl::UniformMatrix4fv(u.joints, GLsizei(jointScratch.size()), GL_FALSE, jointScratch[0].m.data());
+          uploadJoints(u, d, gm, part.skin);
         } else if (part.node >= 0 && size_t(part.node) < d.nodes.size()) {
           model = d.world * d.nodes[size_t(part.node)];
         }
@@ -1408,6 +1443,11 @@ Renderer::~Renderer() {
     gl::DeleteBuffers(1, &b.ibo);
   }
   for (GpuModel& gm : m.gpuModels) {
+    for (GpuModel::ShadowMesh& sm : gm.shadowMeshes) {
+      gl::DeleteVertexArrays(1, &sm.vao);
+      gl::DeleteBuffers(1, &sm.vbo);
+      gl::DeleteBuffers(1, &sm.ibo);
+    }
     for (GpuPart& p : gm.parts) {
       gl::DeleteVertexArrays(1, &p.vao);
       gl::DeleteBuffers(1, &p.vbo);
@@ -1544,6 +1584,47 @@ int Renderer::addModel(const ModelData& data) {
       m.batches.push_back(std::move(b));
     }
     gm.parts.push_back(part);
+  }
+  // The shadow meshes: every skin's opaque parts together, when they are two or more and cull
+  // the same faces (back-face culling is set for a whole draw).
+  gm.merged.assign(gm.parts.size(), false);
+  for (size_t s = 0; s < gm.skins.size(); ++s) {
+    std::vector<size_t> parts;
+    for (size_t k = 0; k < gm.parts.size(); ++k)
+      if (gm.parts[k].skin == int(s) && !gm.parts[k].blend) parts.push_back(k);
+    if (parts.size() < 2) continue;
+    bool sameFacing = std::all_of(parts.begin(), parts.end(),
+                                  [&](size_t k) { return gm.parts[k].facing == gm.parts[parts[0]].facing; });
+    if (!sameFacing) continue;
+    std::vector<ModelVertex> vertices;
+    std::vector<uint32_t> indices;
+    size_t primitive = 0;
+    for (const ModelPrimitive& p : data.primitives) {
+      if (p.indices.empty()) continue;
+      size_t k = primitive++;
+      if (std::find(parts.begin(), parts.end(), k) == parts.end()) continue;
+      auto base = uint32_t(vertices.size());
+      vertices.insert(vertices.end(), p.vertices.begin(), p.vertices.end());
+      for (uint32_t i : p.indices) indices.push_back(base + i);
+    }
+    GpuModel::ShadowMesh sm;
+    sm.skin = int(s);
+    sm.facing = gm.parts[parts[0]].facing;
+    gl::GenVertexArrays(1, &sm.vao);
+    gl::BindVertexArray(sm.vao);
+    gl::GenBuffers(1, &sm.vbo);
+    gl::BindBuffer(GL_ARRAY_BUFFER, sm.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(ModelVertex)), vertices.data(), GL_STATIC_DRAW);
+    attrib(0, 3, sizeof(ModelVertex), offsetof(ModelVertex, position));
+    attrib(3, 4, sizeof(ModelVertex), offsetof(ModelVertex, joints));
+    attrib(4, 4, sizeof(ModelVertex), offsetof(ModelVertex, weights));
+    gl::GenBuffers(1, &sm.ibo);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, sm.ibo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                   GL_STATIC_DRAW);
+    sm.indexCount = GLsizei(indices.size());
+    gm.shadowMeshes.push_back(sm);
+    for (size_t k : parts) gm.merged[k] = true;
   }
   gl::BindVertexArray(0);
   m.gpuModels.push_back(std::move(gm));
