@@ -945,8 +945,10 @@ struct Renderer::Impl {
     float r = b.radius * std::sqrt(stretch);
     int hand = handedness(m);
     if (viewBox.reaches(c, r)) {
-      Vec3 d = c - camera.position;
-      to.seen.push_back({dot(d, d), in});
+      // By the far side of its sphere: what is large (the ground, the buildings) goes after the
+      // small things before it, whose pixels then hide its own from the shader.
+      float far = length(c - camera.position) + r;
+      to.seen.push_back({far * far, in});
       noteHand(to.seenHand, hand);
     }
     // A caster counts when it lies in the sun's box; drawn this frame, when its shadow, as far
