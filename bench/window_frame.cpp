@@ -14,10 +14,19 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "host/headless/driver.h"
 #include "host/window/font.h"
 #include "host/window/model_library.h"
+#include "host/window/png.h"
 #include "host/window/renderer.h"
 #include "host/window/scene_view.h"
 #include "host/window/window.h"
@@ -171,15 +180,43 @@ void frames(benchmark::State& state, bool clutter, bool enemies = false, bool fi
     g.renderer->finish();
   }
   double effects = 0;
-  double mainCpu = 0;
+  double mainCpu = 0, engineMs = 0, drawMs = 0, waitMs = 0;
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  // Under `valgrind --tool=callgrind --instr-atstart=no` only the timed frames are counted, on
+  // every thread (the software renderer's raster threads too).
+  CALLGRIND_START_INSTRUMENTATION;
   for (auto _ : state) {
     double cpu0 = threadCpuSeconds();
     if (fight) vk::playerInput().fire = true;
+    auto t0 = Clock::now();
     engine.runFrame();
+    auto t1 = Clock::now();
     if (const vk::EffectLog* log = vk::effectLog()) effects += double(log->events().size());
     vk::drawScene(engine, *g.renderer, 1280, 720, {});
+    auto t2 = Clock::now();
     g.renderer->finish();
+    auto t3 = Clock::now();
     mainCpu += threadCpuSeconds() - cpu0;
+    engineMs += ms(t1 - t0);
+    drawMs += ms(t2 - t1);
+    waitMs += ms(t3 - t2);
+  }
+  CALLGRIND_STOP_INSTRUMENTATION;
+  // VARNOK_BENCH_SHOTS=DIR keeps the last timed frame as DIR/<frame>.png, to compare what a
+  // change to the renderer does to the picture.
+  if (const char* dir = std::getenv("VARNOK_BENCH_SHOTS")) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    std::string error;
+    if (g.renderer->readPixels(px, w, h))
+      vk::writePng(std::string(dir) + "/" +
+                       (fight     ? "fire_fight"
+                        : enemies ? "five_soldiers"
+                        : clutter ? "busy"
+                                  : "gameplay") +
+                       ".png",
+                   w, h, px.data(), error);
   }
   const vk::FrameStats& s = g.renderer->stats();
   double frames = double(std::max<int64_t>(1, state.iterations()));
@@ -187,8 +224,14 @@ void frames(benchmark::State& state, bool clutter, bool enemies = false, bool fi
   state.counters["shapes"] = s.shapes;
   state.counters["model_parts"] = s.models;
   state.counters["shadow_casters"] = s.shadowCasters;
+  state.counters["cached_casters"] = s.cachedCasters;
   state.counters["triangles"] = s.triangles;
   state.counters["main_cpu_ms"] = 1000 * mainCpu / frames;
+  // Wall time by stage: the engine's frame, the scene handed to the renderer (with the software
+  // renderer's vertex work on this thread), and the wait for its raster threads to finish.
+  state.counters["engine_ms"] = engineMs / frames;
+  state.counters["draw_ms"] = drawMs / frames;
+  state.counters["wait_ms"] = waitMs / frames;
   state.counters["peak_MB"] = peakResidentMb();
   if (fight) state.counters["live_effects"] = effects / frames;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

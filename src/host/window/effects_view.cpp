@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/fps_kit/fps_player.h"
 #include "platform/fps_kit/hit_ray.h"
@@ -45,8 +46,6 @@ struct Projector {
     return Vec3{w / 2 + d.x / d.z * focal, h / 2 - d.y / d.z * focal, d.z};
   }
 };
-
-Rgba withAlpha(Rgba c, float a) { return {c.r, c.g, c.b, c.a * a}; }
 
 // A glow at a world point: a soft halo and a hot core, in a layer at its own depth so that
 // nearer things hide it; `lead` points along the flame in the world.
@@ -106,40 +105,125 @@ void impact(Renderer& r, const Effect& e, double age) {
   }
 }
 
-// A soft glow along one edge of the screen (0 top, 1 right, 2 bottom, 3 left), `depth` pixels
-// deep: 35 % of the colour's alpha at the edge, fading as the square of the way to go. Drawn as
-// a few even gradients along that curve: 18 flat bands of it cost the software renderer a third
-// more for their many edges, and showed as steps.
-void edge(Renderer& r, float w, float h, int side, float depth, Rgba c) {
-  constexpr int kPieces = 4;
-  auto alphaAt = [&](float f) {  // f: 0 at the edge, 1 at `depth`
-    float k = std::max(0.0f, 1 - f + 1.0f / 36);
-    return withAlpha(c, std::min(1.0f, k * k) * 0.35f);
-  };
-  for (int i = 0; i < kPieces; ++i) {
-    float f0 = float(i) / kPieces, f1 = float(i + 1) / kPieces;
-    Rgba outer = alphaAt(f0), inner = alphaAt(f1);
-    float d = depth / kPieces, at = float(i) * d;
-    switch (side) {
-      case 0:
-        r.fillGradient({0, at, w, d}, outer, inner, false);
-        break;
-      case 1:
-        r.fillGradient({w - at - d, 0, d, h}, inner, outer, true);
-        break;
-      case 2:
-        r.fillGradient({0, h - at - d, w, d}, inner, outer, false);
-        break;
-      default:
-        r.fillGradient({at, 0, d, h}, outer, inner, true);
-        break;
-    }
+// The screen's edge glows and an even tint under them. A glow lies along one edge of the screen
+// (0 top, 1 right, 2 bottom, 3 left), `depth` pixels deep: 35 % of its colour's alpha at the
+// edge, fading as the square of the way to go, followed in four even pieces (18 flat bands cost
+// the software renderer a third more for their many edges, and showed as steps).
+//
+// Drawn one over another, a fire fight's glows and tint covered the screen nearly three times,
+// blending every pixel each time at the end of the frame. Instead each edge's glows are
+// composed, in the order given, into one set of gradients (exact at every piece's ends; in
+// between the composition of even gradients is not quite even, by a small fraction of a display
+// step), the tint composed into them where they lie over it, and the tint drawn by itself only
+// in the middle, where no glow reaches: about one screen in all. Where two edges meet in a
+// corner, one edge's glows all lie over the other's, where before they alternated glow by glow.
+class EdgeGlows {
+ public:
+  void tint(Rgba c) { tint_ = c; }
+  void add(int side, float depth, Rgba c) {
+    if (depth > 0 && c.a > 0) sides_[side].push_back({depth, c});
   }
-}
+  void rim(float depth, Rgba c) {
+    for (int s = 0; s < 4; ++s) add(s, depth, c);
+  }
 
-void rim(Renderer& r, float w, float h, float depth, Rgba c) {
-  for (int s = 0; s < 4; ++s) edge(r, w, h, s, depth, c);
-}
+  void draw(Renderer& r, float w, float h) const {
+    float deep[4] = {};
+    for (int s = 0; s < 4; ++s)
+      for (const Glow& g : sides_[s]) deep[s] = std::max(deep[s], g.depth);
+    bool tinted = tint_.a > 0;
+    // Glows deep enough to meet across the screen: the tint by itself, under everything.
+    if (tinted && (deep[0] + deep[2] > h || deep[1] + deep[3] > w)) {
+      r.fillRect({0, 0, w, h}, tint_);
+      tinted = false;
+    }
+    float top = deep[0], bottom = h - deep[2];
+    for (int s = 0; s < 4; ++s) {
+      if (sides_[s].empty()) continue;
+      std::vector<float> at;  // distances from the edge where a glow's piece begins or ends
+      for (const Glow& g : sides_[s])
+        for (int i = 0; i <= kPieces; ++i) at.push_back(g.depth * float(i) / kPieces);
+      std::sort(at.begin(), at.end());
+      at.erase(std::unique(at.begin(), at.end()), at.end());
+      // The left and right edges run the screen's height: over the tint where the top and
+      // bottom edges do not lie, below them, where those already hold it.
+      struct Span {
+        float from, to;
+        bool tint;
+      };
+      std::vector<Span> spans;
+      if (s == 0 || s == 2)
+        spans.push_back({0, w, tinted});
+      else if (!tinted)
+        spans.push_back({0, h, false});
+      else
+        spans = {{0, top, false}, {top, bottom, true}, {bottom, h, false}};
+      for (const Span& span : spans) {
+        if (span.to <= span.from) continue;
+        for (size_t k = 0; k + 1 < at.size(); ++k) {
+          Rgba outer = compose(s, at[k], span.tint, false), inner = compose(s, at[k + 1], span.tint, true);
+          float d = at[k + 1] - at[k], len = span.to - span.from;
+          switch (s) {
+            case 0:
+              r.fillGradient({span.from, at[k], len, d}, outer, inner, false);
+              break;
+            case 1:
+              r.fillGradient({w - at[k + 1], span.from, d, len}, inner, outer, true);
+              break;
+            case 2:
+              r.fillGradient({span.from, h - at[k + 1], len, d}, inner, outer, false);
+              break;
+            default:
+              r.fillGradient({at[k], span.from, d, len}, outer, inner, true);
+              break;
+          }
+        }
+      }
+    }
+    if (tinted && deep[3] < w - deep[1] && top < bottom)
+      r.fillRect({deep[3], top, w - deep[1] - deep[3], bottom - top}, tint_);
+  }
+
+ private:
+  static constexpr int kPieces = 4;
+  struct Glow {
+    float depth;
+    Rgba color;
+  };
+
+  // A glow's alpha `t` pixels from its edge, even along each piece; `inside` takes a piece's
+  // inner end at the glow's own depth (the glow stops there).
+  static float alphaOf(const Glow& g, float t, bool inside) {
+    if (t > g.depth || (t == g.depth && !inside)) return 0;
+    auto curve = [&](float f) {  // f: 0 at the edge, 1 at `depth`
+      float k = std::max(0.0f, 1 - f + 1.0f / 36);
+      return std::min(1.0f, std::min(1.0f, k * k) * 0.35f * g.color.a);
+    };
+    float f = t / g.depth * kPieces;
+    float i = std::min(std::floor(f), float(kPieces - 1));
+    float a0 = curve(i / kPieces), a1 = curve((i + 1) / kPieces);
+    return a0 + (a1 - a0) * (f - i);
+  }
+
+  // What the tint (if `tint`) and the side's glows, laid over one another in order, come to
+  // `t` pixels from the edge: one colour and alpha that blended once leave the same pixel.
+  Rgba compose(int side, float t, bool tint, bool inside) const {
+    float a = 0, r = 0, g = 0, b = 0;  // alpha and premultiplied colour so far
+    auto over = [&](Rgba c, float alpha) {
+      r = c.r * alpha + r * (1 - alpha);
+      g = c.g * alpha + g * (1 - alpha);
+      b = c.b * alpha + b * (1 - alpha);
+      a = alpha + a * (1 - alpha);
+    };
+    if (tint) over(tint_, tint_.a);
+    for (const Glow& glow : sides_[side]) over(glow.color, alphaOf(glow, t, inside));
+    if (a <= 0) return {0, 0, 0, 0};
+    return {r / a, g / a, b / a, a};
+  }
+
+  Rgba tint_{0, 0, 0, 0};
+  std::vector<Glow> sides_[4];
+};
 
 void hitMarker(Renderer& r, float cx, float cy, float scale, const Effect& e, double age) {
   float t = float(age / kMarkerSeconds);
@@ -224,10 +308,11 @@ void drawEffects(Engine& engine, Renderer& r, const ViewCamera& camera, int widt
   float depth = 150 * ui.scale;
 
   // Slow motion: a cool tint at the edges for as long as it lasts.
+  EdgeGlows glows;
   float scale = engine.timeScale();
   if (scale > 0 && scale < 1) {
-    r.fillRect({0, 0, w, h}, {0.35f, 0.5f, 0.75f, 0.07f});
-    rim(r, w, h, depth * 1.3f, {0.25f, 0.45f, 0.85f, 1});
+    glows.tint({0.35f, 0.5f, 0.75f, 0.07f});
+    glows.rim(depth * 1.3f, {0.25f, 0.45f, 0.85f, 1});
   }
 
   FpsPlayer* p = FpsPlayer::instance.get();
@@ -236,7 +321,7 @@ void drawEffects(Engine& engine, Renderer& r, const ViewCamera& camera, int widt
   if (alive && p->maxHitPoints > 0 && p->hitPoints < p->maxHitPoints * 0.3f) {
     float low = 1 - std::clamp(p->hitPoints / (p->maxHitPoints * 0.3f), 0.0f, 1.0f);
     float beat = 0.5f + 0.5f * std::sin(float(now) * 2 * kPi * 1.1f);
-    rim(r, w, h, depth * (0.8f + 0.4f * low), {0.75f, 0.02f, 0.02f, 0.55f + 0.3f * low + 0.25f * beat});
+    glows.rim(depth * (0.8f + 0.4f * low), {0.75f, 0.02f, 0.02f, 0.55f + 0.3f * low + 0.25f * beat});
   }
 
   // Each hit on the player: a red edge on the side the shot came from.
@@ -249,9 +334,10 @@ void drawEffects(Engine& engine, Renderer& r, const ViewCamera& camera, int widt
       float weights[4] = {std::max(0.0f, std::cos(a)), std::max(0.0f, std::sin(a)), std::max(0.0f, -std::cos(a)),
                           std::max(0.0f, -std::sin(a))};
       for (int s = 0; s < 4; ++s)
-        if (weights[s] > 0.05f) edge(r, w, h, s, depth * 1.2f, {0.9f, 0.05f, 0.03f, 2.2f * fade * weights[s]});
+        if (weights[s] > 0.05f) glows.add(s, depth * 1.2f, {0.9f, 0.05f, 0.03f, 2.2f * fade * weights[s]});
     }
   }
+  glows.draw(r, w, h);
 
   if (marker && alive) hitMarker(r, w / 2, h / 2, ui.scale, *marker, now - marker->time);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "host/window/font.h"
@@ -161,36 +162,6 @@ void main() {
 constexpr const char* kDepthFs = R"(
 out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
-)";
-
-// The sky: behind everything, coloured by how far above the horizon each pixel looks. Below
-// the horizon it is the horizon's colour, which the frame is cleared to, so it is drawn only over
-// the part of the screen above the horizon's line: a convex polygon of up to five corners (in
-// normalised device coordinates), as a fan. skyAt() repeats this on the CPU.
-constexpr const char* kSkyVs = R"(
-uniform vec2 uCorners[5];
-out vec2 vNdc;
-void main() {
-  int fan = gl_VertexID / 3, corner = gl_VertexID - fan * 3;
-  vec2 p = uCorners[corner == 0 ? 0 : fan + corner];
-  vNdc = p;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-constexpr const char* kSkyFs = R"(
-in vec2 vNdc;
-uniform vec3 uForward;
-uniform vec3 uRight;  // scaled by tan(half the horizontal field of view)
-uniform vec3 uUp;     // scaled by tan(half the vertical one)
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-out vec4 fragColor;
-void main() {
-  vec3 d = normalize(uForward + vNdc.x * uRight + vNdc.y * uUp);
-  float t = clamp(d.y / 0.45, 0.0, 1.0);
-  fragColor = vec4(mix(uHorizon, uZenith, t * t * (3.0 - 2.0 * t)), 1.0);
-}
 )";
 
 constexpr const char* kLineVs = R"(
@@ -392,20 +363,49 @@ struct Queued {
   Instance in;
 };
 
+// A shadow caster inside the sun's box: `key` names the mesh and where it stands, `settled`
+// says it has stood there for a few frames, `shows` that its shadow can fall in view.
+struct Candidate {
+  uint64_t key;
+  bool settled, shows;
+  int hand;
+  Vec3 centre;  // its bounding sphere in the world
+  float radius;
+  Instance in;
+};
+
 // This frame's copies of one mesh (a shape, or an unskinned opaque model part): those in the
-// camera's view, nearest first, and those inside the sun's box, which cast into the shadow map.
-// Each list knows whether its copies all mirror the mesh (-1) or none does (1); 2: some do.
+// camera's view, nearest first, and those inside the sun's box, which cast into the shadow map:
+// drawn into it this frame (`casting`), or into the cache of settled casters when that is
+// redrawn (`caching`). Each list knows whether its copies all mirror the mesh (-1) or none does
+// (1); 2: some do.
 struct Copies {
   std::vector<Queued> seen;
-  std::vector<Instance> casting;
-  Run seenRun, castingRun;
-  int seenHand = 0, castingHand = 0;
+  std::vector<Candidate> candidates;
+  std::vector<Instance> casting, caching;
+  Run seenRun, castingRun, cachingRun;
+  int seenHand = 0, castingHand = 0, cachingHand = 0;
   void clear() {
     seen.clear();
+    candidates.clear();
     casting.clear();
-    seenHand = castingHand = 0;
+    caching.clear();
+    seenHand = castingHand = cachingHand = 0;
   }
 };
+
+// Names a copy by its mesh and its placement, bit for bit: a copy that moves gets a new name.
+uint64_t copyKey(uint64_t mesh, const float* model) {
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ mesh;
+  for (int i = 0; i < 16; ++i) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &model[i], sizeof bits);
+    h ^= bits;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  return h;
+}
 
 void noteHand(int& list, int hand) { list = list == 0 || list == hand ? hand : 2; }
 
@@ -435,6 +435,15 @@ struct GpuModel {
   // mesh stays within that of its joints (0: no skinned part).
   float skinReach = 0;
   std::vector<GLuint> textures;
+  // For the shadow pass, which needs no materials: the opaque parts that follow one skin as one
+  // mesh, one draw a character instead of one a material (`merged` parts are left out there).
+  struct ShadowMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    int skin = 0, facing = 0;
+  };
+  std::vector<ShadowMesh> shadowMeshes;
+  std::vector<bool> merged;  // by part
 };
 
 // The unskinned opaque model part whose copies a batch gathers.
@@ -450,6 +459,9 @@ struct ModelDraw {
   float tint[4] = {1, 1, 1, 1};
   bool castShadows = true;
   bool skinSeen = true, skinCasting = true;  // its skinned parts reach into the view, cast into it
+  bool skinBounded = false;                  // and they lie within this sphere
+  Vec3 skinCentre;
+  float skinRadius = 0;
 };
 
 struct ProgramUniforms {
@@ -462,6 +474,14 @@ struct ProgramUniforms {
 constexpr int kAtlasSize = 1024;  // a few dozen sizes of Latin text fit; memory counts on phones
 constexpr int kShadowSize = 1024;
 constexpr float kShadowRadius = 24;  // metres around the middle of the view that get shadows
+// The sun's box moves in steps of this many shadow-map texels (about 2 m), so that its cached
+// casters stay valid while the camera moves within a step; it is that much wider than the
+// shadows need, half a step each side, to keep them covered between steps.
+constexpr int kShadowStep = 40;
+constexpr float kShadowBoxRadius = kShadowRadius * float(kShadowSize) / float(kShadowSize - kShadowStep);
+// Frames a caster has to stand still before it goes into the cache: things that move (a door,
+// a gun in a hand) are drawn every frame instead of redrawing the cache every frame.
+constexpr int kSettleFrames = 3;
 // How deep the sun's box is along the sunlight: from 64 m before the middle of the view's
 // shadows to 44 m beyond it.
 constexpr float kSunReach = 2 * kShadowRadius + 60;
@@ -601,19 +621,36 @@ Mat4 orthoMatrix(float radius, float nearZ, float farZ) {
 
 struct Renderer::Impl {
   ProgramUniforms lit, model, litDepth, modelDepth;  // instanced copies; skinned and blended parts
-  GLuint lineProgram = 0, uiProgram = 0, skyProgram = 0, solidProgram = 0;
+  GLuint lineProgram = 0, uiProgram = 0, solidProgram = 0;
   GLint lineViewProj = -1, uiScreen = -1, uiDepth = -1, uiAtlas = -1, uiPicture = -1;
   GLint solidScreen = -1, solidDepth = -1;
-  GLint skyForward = -1, skyRight = -1, skyUp = -1, skyZenith = -1, skyHorizon = -1, skyCorners = -1;
   MeshBuffers meshes[kShapeCount];
   GLuint instanceVbo = 0;  // every instanced draw's copies of the frame, uploaded at once
-  GLuint lineVao = 0, lineVbo = 0, uiVao = 0, uiVbo = 0;
+  GLuint lineVao = 0, lineVbo = 0, uiVao = 0, uiVbo = 0, skyVao = 0, skyVbo = 0;
+  std::vector<LineVertex> skyVertices;
   GLuint atlasTexture = 0, whiteTexture = 0;
   GLuint fbo = 0, colorRb = 0, depthRb = 0;        // the finished frame
   GLuint msFbo = 0, msColorRb = 0, msDepthRb = 0;  // drawn into with multisampling
   int sampleCount = 1;
   bool software = false;  // Mesa's llvmpipe and the like
   GLuint shadowFbo = 0, shadowTex = 0;
+  // The shadow map of the settled casters: the sun and the compound stand still, so it is drawn
+  // again only when the sun's box steps or a cached caster moves or goes, and each frame starts
+  // from a copy of it with only what moves drawn on top.
+  GLuint cacheFbo = 0, cacheTex = 0;
+  bool cacheValid = false, cacheRedraw = false;
+  Mat4 cacheLightViewProj;
+  std::vector<uint64_t> cacheKeys;                     // sorted: the copies drawn into it
+  std::unordered_map<uint64_t, int> casterAges, ages;  // frames each caster has stood still
+  std::vector<uint64_t> frameKeys;
+  // The shadow map holds the cache but where last frame's moving casters were drawn over it:
+  // only those texels are copied back from the cache (all of it, once, copied 0.5 ms a frame
+  // under the software renderer). `marked` gathers this frame's.
+  struct Texels {
+    int x0, y0, x1, y1;
+  };
+  std::vector<Texels> dirty, marked;
+  bool dirtyAll = true, markedAll = false;
   int fbWidth = 0, fbHeight = 0;
   bool haveFrame = false;
 
@@ -683,10 +720,11 @@ struct Renderer::Impl {
     haveFrame = false;
   }
 
-  void ensureShadowMap() {
-    if (shadowFbo) return;
-    gl::GenTextures(1, &shadowTex);
-    gl::BindTexture(GL_TEXTURE_2D, shadowTex);
+  // Two depth maps of one format (a depth blit between them needs that): the one sampled, and
+  // the cache it starts from.
+  static void makeDepthMap(GLuint& tex, GLuint& fbo) {
+    gl::GenTextures(1, &tex);
+    gl::BindTexture(GL_TEXTURE_2D, tex);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
                    GL_UNSIGNED_INT, nullptr);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -695,13 +733,19 @@ struct Renderer::Impl {
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    gl::GenFramebuffers(1, &shadowFbo);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    gl::GenFramebuffers(1, &fbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
     GLenum none = GL_NONE;
     gl::DrawBuffers(1, &none);
     gl::ReadBuffer(GL_NONE);
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void ensureShadowMap() {
+    if (shadowFbo) return;
+    makeDepthMap(shadowTex, shadowFbo);
+    makeDepthMap(cacheTex, cacheFbo);
   }
 
   void uploadAtlas() {
@@ -784,6 +828,58 @@ struct Renderer::Impl {
     }
   }
 
+  // The sky's colour where the camera looks through (nx, ny) in normalised device coordinates:
+  // by how far above the horizon that is, the horizon's colour at and below it.
+  Rgba skyColour(float nx, float ny) const {
+    float zen[3], hor[3];
+    skyColors(zen, hor);
+    Vec3 f, r, u;
+    skyBasis(f, r, u);
+    Vec3 d = normalize(f + r * nx + u * ny);
+    float t = std::clamp(d.y / 0.45f, 0.0f, 1.0f);
+    t = t * t * (3 - 2 * t);
+    return {hor[0] + (zen[0] - hor[0]) * t, hor[1] + (zen[1] - hor[1]) * t, hor[2] + (zen[2] - hor[2]) * t, 1};
+  }
+
+  // The sky where the view looks above the horizon (below it the frame is cleared to the
+  // horizon's colour): a grid over the screen, each cell clipped to the horizon's line, its
+  // corners coloured by skyColour() and the colours between them interpolated. Worked out per
+  // pixel, the sky cost the software renderer about a tenth of a frame; across cells of 30 x 160
+  // pixels the interpolation stays within a display step of it.
+  void queueSky() {
+    skyVertices.clear();
+    Vec3 f, r, u;
+    skyBasis(f, r, u);
+    auto above = [&](float x, float y) { return f.y + x * r.y + y * u.y; };
+    constexpr int kRows = 24, kColumns = 8;
+    for (int row = 0; row < kRows; ++row)
+      for (int col = 0; col < kColumns; ++col) {
+        float x0 = -1 + 2 * float(col) / kColumns, x1 = -1 + 2 * float(col + 1) / kColumns;
+        float y0 = -1 + 2 * float(row) / kRows, y1 = -1 + 2 * float(row + 1) / kRows;
+        const float cell[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        float kept[8][2];
+        int n = 0;
+        for (int i = 0; i < 4; ++i) {
+          const float *a = cell[i], *b = cell[(i + 1) % 4];
+          float ha = above(a[0], a[1]), hb = above(b[0], b[1]);
+          if (ha > 0) {
+            kept[n][0] = a[0];
+            kept[n++][1] = a[1];
+          }
+          if ((ha > 0) != (hb > 0)) {
+            float k = ha / (ha - hb);
+            kept[n][0] = a[0] + (b[0] - a[0]) * k;
+            kept[n++][1] = a[1] + (b[1] - a[1]) * k;
+          }
+        }
+        auto vertex = [&](int i) {
+          Rgba c = skyColour(kept[i][0], kept[i][1]);
+          return LineVertex{{kept[i][0], kept[i][1], 1}, {c.r, c.g, c.b, 1}};
+        };
+        for (int i = 1; i + 1 < n; ++i) skyVertices.insert(skyVertices.end(), {vertex(0), vertex(i), vertex(i + 1)});
+      }
+  }
+
   void skyBasis(Vec3& forward, Vec3& right, Vec3& up) const {
     Quat q = normalize(camera.rotation);
     float tanY = std::tan(std::clamp(camera.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f);
@@ -794,7 +890,9 @@ struct Renderer::Impl {
   }
 
   // The sun's view: an orthographic box around the middle of what the camera sees, its centre
-  // snapped to whole shadow-map texels so shadow edges do not crawl as the camera moves.
+  // snapped to steps of whole shadow-map texels (kShadowStep), along the sunlight too: shadow
+  // edges do not crawl as the camera moves, and the cached casters' depths stay valid until the
+  // box steps.
   void updateLightView() {
     Vec3 dir = normalize(light.direction);
     Vec3 forward = normalize(camera.rotation).rotate({0, 0, 1});
@@ -803,13 +901,13 @@ struct Renderer::Impl {
     Vec3 centre = camera.position + flat * (kShadowRadius * 0.6f);
     Quat q = lookRotation(dir);
     Vec3 right = q.rotate({1, 0, 0}), up = q.rotate({0, 1, 0});
-    float texel = 2 * kShadowRadius / float(kShadowSize);
-    float x = std::round(dot(centre, right) / texel) * texel, y = std::round(dot(centre, up) / texel) * texel;
-    centre = right * x + up * y + dir * dot(centre, dir);
+    float step = 2 * kShadowBoxRadius / float(kShadowSize) * float(kShadowStep);
+    auto snap = [step](float v) { return std::round(v / step) * step; };
+    centre = right * snap(dot(centre, right)) + up * snap(dot(centre, up)) + dir * snap(dot(centre, dir));
     float back = kSunReach - kShadowRadius - 20;
     Mat4 view = viewMatrix(centre - dir * back, q);
     lightHand = handedness(view.m.data());
-    lightViewProj = orthoMatrix(kShadowRadius, 0.5f, kSunReach) * view;
+    lightViewProj = orthoMatrix(kShadowBoxRadius, 0.5f, kSunReach) * view;
     sunBox = Frustum(lightViewProj);
   }
 
@@ -834,8 +932,8 @@ struct Renderer::Impl {
 
   // Where a copy goes this frame: among those drawn if its sphere reaches into the camera's
   // view, among the shadow casters if it reaches into the sun's box. Whatever lies outside
-  // would cost its vertices and then be clipped whole.
-  void sortCopy(const Instance& in, const Bounds& b, bool casts, Copies& to) {
+  // would cost its vertices and then be clipped whole. `mesh` names its mesh for copyKey().
+  void sortCopy(const Instance& in, const Bounds& b, bool casts, uint64_t mesh, Copies& to) {
     const float* m = in.model;  // column by column
     Vec3 c{m[0] * b.centre.x + m[4] * b.centre.y + m[8] * b.centre.z + m[12],
            m[1] * b.centre.x + m[5] * b.centre.y + m[9] * b.centre.z + m[13],
@@ -847,16 +945,86 @@ struct Renderer::Impl {
     float r = b.radius * std::sqrt(stretch);
     int hand = handedness(m);
     if (viewBox.reaches(c, r)) {
-      Vec3 d = c - camera.position;
-      to.seen.push_back({dot(d, d), in});
+      // By the far side of its sphere: what is large (the ground, the buildings) goes after the
+      // small things before it, whose pixels then hide its own from the shader.
+      float far = length(c - camera.position) + r;
+      to.seen.push_back({far * far, in});
       noteHand(to.seenHand, hand);
     }
-    // A caster counts when it lies in the sun's box and its shadow, as far as the box reaches
-    // along the sunlight, can fall somewhere the camera sees.
-    if (casts && sunBox.reaches(c, r) && viewBox.reachesSwept(c, r, light.direction * kSunReach)) {
-      to.casting.push_back(in);
-      noteHand(to.castingHand, hand);
+    // A caster counts when it lies in the sun's box; drawn this frame, when its shadow, as far
+    // as the box reaches along the sunlight, can fall somewhere the camera sees; drawn into the
+    // cache, wherever in the box it falls (the cache outlives this view).
+    if (!casts) return;
+    uint64_t key = copyKey(mesh, m);
+    auto was = casterAges.find(key);
+    int age = ages.emplace(key, was == casterAges.end() ? 1 : was->second + 1).first->second;
+    if (sunBox.reaches(c, r))
+      to.candidates.push_back(
+          {key, age >= kSettleFrames, viewBox.reachesSwept(c, r, light.direction * kSunReach), hand, c, r, in});
+  }
+
+  // Notes the shadow-map texels a caster drawn this frame covers: its sphere seen from the sun,
+  // a few texels wider for the slope bias and rounding.
+  void markDrawn(Vec3 c, float r) {
+    const Mat4& p = lightViewProj;
+    float x = p.at(0, 0) * c.x + p.at(0, 1) * c.y + p.at(0, 2) * c.z + p.at(0, 3);
+    float y = p.at(1, 0) * c.x + p.at(1, 1) * c.y + p.at(1, 2) * c.z + p.at(1, 3);
+    float k = r / kShadowBoxRadius;
+    auto texel = [](float ndc, int more) {
+      float t = (ndc * 0.5f + 0.5f) * float(kShadowSize) + float(more);
+      return int(std::clamp(t, 0.0f, float(kShadowSize)));
+    };
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(k)) {
+      markedAll = true;
+      return;
     }
+    Texels t{texel(x - k, -3), texel(y - k, -3), texel(x + k, 4), texel(y + k, 4)};
+    if (t.x1 > t.x0 && t.y1 > t.y0) marked.push_back(t);
+  }
+
+  // Whether the cache of settled casters holds this frame's: drawn again when the sun's box has
+  // stepped, a caster in it has moved or gone, or another has settled. Then every caster goes to
+  // the cache or to this frame's own list.
+  void settleShadowCache(FrameStats& st) {
+    std::vector<Copies*> lists;
+    for (Copies& c : shapeCopies) lists.push_back(&c);
+    for (PartBatch& b : batches) lists.push_back(&b.copies);
+    frameKeys.clear();
+    bool newlySettled = false;
+    for (Copies* c : lists)
+      for (const Candidate& k : c->candidates) {
+        frameKeys.push_back(k.key);
+        if (k.settled && !std::binary_search(cacheKeys.begin(), cacheKeys.end(), k.key)) newlySettled = true;
+      }
+    std::sort(frameKeys.begin(), frameKeys.end());
+    cacheRedraw = !cacheValid || cacheLightViewProj.m != lightViewProj.m || newlySettled ||
+                  !std::includes(frameKeys.begin(), frameKeys.end(), cacheKeys.begin(), cacheKeys.end());
+    if (cacheRedraw) {
+      cacheKeys.clear();
+      for (Copies* c : lists)
+        for (const Candidate& k : c->candidates)
+          if (k.settled) cacheKeys.push_back(k.key);
+      std::sort(cacheKeys.begin(), cacheKeys.end());
+      cacheLightViewProj = lightViewProj;
+      cacheValid = true;
+    }
+    for (Copies* c : lists)
+      for (const Candidate& k : c->candidates) {
+        if (std::binary_search(cacheKeys.begin(), cacheKeys.end(), k.key)) {
+          if (cacheRedraw) {
+            c->caching.push_back(k.in);
+            noteHand(c->cachingHand, k.hand);
+          } else {
+            ++st.cachedCasters;
+          }
+        } else if (k.shows) {
+          c->casting.push_back(k.in);
+          noteHand(c->castingHand, k.hand);
+          markDrawn(k.centre, k.radius);
+        }
+      }
+    casterAges.swap(ages);
+    ages.clear();
   }
 
   // A skinned model's parts follow its joints: a sphere round the posed joints, widened by how far
@@ -888,6 +1056,9 @@ struct Renderer::Impl {
     if (!isFinite(c) || !std::isfinite(r)) return;
     d.skinSeen = viewBox.reaches(c, r);
     d.skinCasting = shadows && sunBox.reaches(c, r) && viewBox.reachesSwept(c, r, light.direction * kSunReach);
+    d.skinBounded = true;
+    d.skinCentre = c;
+    d.skinRadius = r;
   }
 
   Run append(const std::vector<Instance>& list) {
@@ -905,10 +1076,12 @@ struct Renderer::Impl {
 
   // Sorts the frame's shapes and unskinned opaque model parts into their copies in view and
   // their shadow casters, and hands every list to the GPU in one upload.
-  void queueCopies(bool shadows) {
+  void queueCopies(bool shadows, FrameStats& st) {
+    marked.clear();
+    markedAll = false;
     for (int s = 0; s < kShapeCount; ++s) {
       shapeCopies[s].clear();
-      for (const Instance& in : instances[s]) sortCopy(in, meshes[s].bounds, shadows, shapeCopies[s]);
+      for (const Instance& in : instances[s]) sortCopy(in, meshes[s].bounds, shadows, uint64_t(s), shapeCopies[s]);
     }
     for (ModelDraw& d : modelDraws) placeSkins(d, shadows);
     for (PartBatch& b : batches) b.copies.clear();
@@ -921,15 +1094,17 @@ struct Renderer::Impl {
         Instance in;
         std::copy(model.m.begin(), model.m.end(), in.model);
         for (int i = 0; i < 4; ++i) in.color[i] = part.color[i] * d.tint[i];
-        sortCopy(in, part.bounds, shadows && d.castShadows, batches[part.batch].copies);
+        sortCopy(in, part.bounds, shadows && d.castShadows, kShapeCount + part.batch, batches[part.batch].copies);
       }
     }
+    if (shadows) settleShadowCache(st);
     // Near to far, copies and batches alike: hidden pixels then fail the depth test before
     // they are shaded, which a software renderer skips.
     frameCopies.clear();
     for (int s = 0; s < kShapeCount; ++s) {
       shapeCopies[s].seenRun = append(shapeCopies[s].seen);
       shapeCopies[s].castingRun = append(shapeCopies[s].casting);
+      shapeCopies[s].cachingRun = append(shapeCopies[s].caching);
     }
     batchOrder.clear();
     batchNearest.assign(batches.size(), 0);
@@ -937,6 +1112,7 @@ struct Renderer::Impl {
       Copies& c = batches[i].copies;
       c.seenRun = append(c.seen);
       c.castingRun = append(c.casting);
+      c.cachingRun = append(c.caching);
       if (c.seen.empty()) continue;
       batchNearest[i] = c.seen.front().distance;
       batchOrder.push_back(i);
@@ -995,24 +1171,27 @@ struct Renderer::Impl {
     pace(run.count * indexCount / 3);
   }
 
-  // The shapes of one pass, one draw per kind: in view, casting shadows, or translucent.
-  enum class Pass { Seen, Casting, Translucent };
+  // The shapes of one pass, one draw per kind: in view, casting shadows this frame or into the
+  // cache, or translucent.
+  enum class Pass { Seen, Casting, Caching, Translucent };
   void drawShapes(Pass pass, FrameStats& st) {
     for (int s = 0; s < kShapeCount; ++s) {
-      Run run = pass == Pass::Seen      ? shapeCopies[s].seenRun
-                : pass == Pass::Casting ? shapeCopies[s].castingRun
+      const Copies& c = shapeCopies[s];
+      Run run = pass == Pass::Seen      ? c.seenRun
+                : pass == Pass::Casting ? c.castingRun
+                : pass == Pass::Caching ? c.cachingRun
                                         : translucentRuns[s];
       if (!run.count) continue;
       // Translucent shapes show their far side through the near one.
       if (pass == Pass::Translucent)
         cullBackFaces(0, 1, 1);
       else if (pass == Pass::Seen)
-        cullBackFaces(meshes[s].facing, shapeCopies[s].seenHand, viewHand);
+        cullBackFaces(meshes[s].facing, c.seenHand, viewHand);
       else
-        cullBackFaces(meshes[s].facing, shapeCopies[s].castingHand, lightHand);
+        cullBackFaces(meshes[s].facing, pass == Pass::Casting ? c.castingHand : c.cachingHand, lightHand);
       drawRun(meshes[s].vao, meshes[s].indexCount, GL_UNSIGNED_SHORT, run);
       ++st.drawCalls;
-      if (pass == Pass::Casting) {
+      if (pass == Pass::Casting || pass == Pass::Caching) {
         st.shadowCasters += run.count;
       } else {
         st.shapes += run.count;
@@ -1022,16 +1201,19 @@ struct Renderer::Impl {
   }
 
   // Every batch with copies for this pass as one instanced draw: in view nearest first, or
-  // the shadow casters.
-  void drawBatches(bool shadowPass, FrameStats& st) {
+  // the shadow casters of this frame or of the cache.
+  void drawBatches(Pass pass, FrameStats& st) {
+    bool shadowPass = pass != Pass::Seen;
     size_t n = shadowPass ? batches.size() : batchOrder.size();
     for (size_t k = 0; k < n; ++k) {
       const PartBatch& b = batches[shadowPass ? k : batchOrder[k]];
-      Run run = shadowPass ? b.copies.castingRun : b.copies.seenRun;
+      Run run = pass == Pass::Casting   ? b.copies.castingRun
+                : pass == Pass::Caching ? b.copies.cachingRun
+                                        : b.copies.seenRun;
       if (!run.count) continue;
       const GpuPart& part = gpuModels[size_t(b.model)].parts[size_t(b.part)];
       if (shadowPass)
-        cullBackFaces(part.facing, b.copies.castingHand, lightHand);
+        cullBackFaces(part.facing, pass == Pass::Casting ? b.copies.castingHand : b.copies.cachingHand, lightHand);
       else
         cullBackFaces(part.facing, b.copies.seenHand, viewHand);
       if (!shadowPass) {
@@ -1051,23 +1233,49 @@ struct Renderer::Impl {
 
   // Every queued skinned or blended model part of the wanted kind, one draw each; `shadowPass`
   // takes only the shadow casters.
+  // Uploads a skin's joint matrices in this pose, unless the last draw had the same.
+  const ModelDraw* jointsOf = nullptr;
+  int jointsSkin = -1;
+  void uploadJoints(const ProgramUniforms& u, const ModelDraw& d, const GpuModel& gm, int s) {
+    if (jointsOf == &d && jointsSkin == s) return;
+    jointsOf = &d;
+    jointsSkin = s;
+    jointScratch.clear();
+    const ModelSkin& skin = gm.skins[size_t(s)];
+    for (size_t i = 0; i < skin.joints.size(); ++i)
+      jointScratch.push_back(d.nodes[size_t(skin.joints[i])] * skin.inverseBind[i]);
+    if (!jointScratch.empty())
+      gl::UniformMatrix4fv(u.joints, GLsizei(jointScratch.size()), GL_FALSE, jointScratch[0].m.data());
+  }
+
   void drawModels(const ProgramUniforms& u, bool shadowPass, bool blendPass, FrameStats& st) {
+    jointsOf = nullptr;  // a new program: its joints are not set yet
     for (const ModelDraw& d : modelDraws) {
       if (shadowPass && !d.castShadows) continue;
       const GpuModel& gm = gpuModels[size_t(d.model)];
-      for (const GpuPart& part : gm.parts) {
+      if (shadowPass && d.skinCasting) {
+        for (const GpuModel::ShadowMesh& sm : gm.shadowMeshes) {
+          uploadJoints(u, d, gm, sm.skin);
+          gl::UniformMatrix4fv(u.model, 1, GL_FALSE, d.world.m.data());
+          gl::Uniform1f(u.skinned, 1.0f);
+          cullBackFaces(sm.facing, handedness(d.world.m.data()), lightHand);
+          gl::BindVertexArray(sm.vao);
+          gl::DrawElements(GL_TRIANGLES, sm.indexCount, GL_UNSIGNED_INT, nullptr);
+          pace(sm.indexCount / 3);
+          ++st.drawCalls;
+          ++st.shadowCasters;
+        }
+      }
+      for (size_t k = 0; k < gm.parts.size(); ++k) {
+        const GpuPart& part = gm.parts[k];
         if (!shadowPass && part.blend != blendPass) continue;
-        if (shadowPass && part.blend) continue;
+        if (shadowPass && (part.blend || gm.merged[k])) continue;
         bool skinned = part.skin >= 0 && size_t(part.skin) < gm.skins.size();
         if (!skinned && !part.blend) continue;  // drawn with its copies in a batch
         if (skinned && !(shadowPass ? d.skinCasting : d.skinSeen)) continue;
         Mat4 model = d.world;
         if (skinned) {
-          jointScratch.clear();
-          const ModelSkin& skin = gm.skins[size_t(part.skin)];
-          for (size_t i = 0; i < skin.joints.size(); ++i)
-            jointScratch.push_back(d.nodes[size_t(skin.joints[i])] * skin.inverseBind[i]);
-          gl::UniformMatrix4fv(u.joints, GLsizei(jointScratch.size()), GL_FALSE, jointScratch[0].m.data());
+          uploadJoints(u, d, gm, part.skin);
         } else if (part.node >= 0 && size_t(part.node) < d.nodes.size()) {
           model = d.world * d.nodes[size_t(part.node)];
         }
@@ -1110,7 +1318,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   Want wants[] = {{&litProg, kInstancedVs, kLitFs},    {&modelProg, kModelVs, kLitFs},
                   {&litDepth, kInstancedVs, kDepthFs}, {&modelDepth, kModelVs, kDepthFs},
                   {&m->lineProgram, kLineVs, kLineFs}, {&m->uiProgram, kUiVs, kUiFs},
-                  {&m->skyProgram, kSkyVs, kSkyFs},    {&m->solidProgram, kUiVs, kSolidFs}};
+                  {&m->solidProgram, kUiVs, kSolidFs}};
   for (Want& w : wants) {
     *w.out = program(header, w.vs, w.fs, error);
     if (!*w.out) {
@@ -1130,12 +1338,6 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   m->uiPicture = gl::GetUniformLocation(m->uiProgram, "uPicture");
   m->solidScreen = gl::GetUniformLocation(m->solidProgram, "uScreen");
   m->solidDepth = gl::GetUniformLocation(m->solidProgram, "uDepth");
-  m->skyForward = gl::GetUniformLocation(m->skyProgram, "uForward");
-  m->skyRight = gl::GetUniformLocation(m->skyProgram, "uRight");
-  m->skyUp = gl::GetUniformLocation(m->skyProgram, "uUp");
-  m->skyZenith = gl::GetUniformLocation(m->skyProgram, "uZenith");
-  m->skyHorizon = gl::GetUniformLocation(m->skyProgram, "uHorizon");
-  m->skyCorners = gl::GetUniformLocation(m->skyProgram, "uCorners");
 
   gl::GenBuffers(1, &m->instanceVbo);
   for (int s = 0; s < kShapeCount; ++s) {
@@ -1162,6 +1364,13 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   gl::BindVertexArray(m->lineVao);
   gl::GenBuffers(1, &m->lineVbo);
   gl::BindBuffer(GL_ARRAY_BUFFER, m->lineVbo);
+  attrib(0, 3, sizeof(LineVertex), offsetof(LineVertex, pos));
+  attrib(1, 4, sizeof(LineVertex), offsetof(LineVertex, color));
+
+  gl::GenVertexArrays(1, &m->skyVao);
+  gl::BindVertexArray(m->skyVao);
+  gl::GenBuffers(1, &m->skyVbo);
+  gl::BindBuffer(GL_ARRAY_BUFFER, m->skyVbo);
   attrib(0, 3, sizeof(LineVertex), offsetof(LineVertex, pos));
   attrib(1, 4, sizeof(LineVertex), offsetof(LineVertex, color));
 
@@ -1236,6 +1445,11 @@ Renderer::~Renderer() {
     gl::DeleteBuffers(1, &b.ibo);
   }
   for (GpuModel& gm : m.gpuModels) {
+    for (GpuModel::ShadowMesh& sm : gm.shadowMeshes) {
+      gl::DeleteVertexArrays(1, &sm.vao);
+      gl::DeleteBuffers(1, &sm.vbo);
+      gl::DeleteBuffers(1, &sm.ibo);
+    }
     for (GpuPart& p : gm.parts) {
       gl::DeleteVertexArrays(1, &p.vao);
       gl::DeleteBuffers(1, &p.vbo);
@@ -1243,21 +1457,21 @@ Renderer::~Renderer() {
     }
     if (!gm.textures.empty()) gl::DeleteTextures(GLsizei(gm.textures.size()), gm.textures.data());
   }
-  GLuint buffers[] = {m.instanceVbo, m.lineVbo, m.uiVbo};
-  gl::DeleteBuffers(3, buffers);
-  GLuint vaos[] = {m.lineVao, m.uiVao};
-  gl::DeleteVertexArrays(2, vaos);
-  GLuint textures[] = {m.atlasTexture, m.whiteTexture, m.shadowTex};
-  gl::DeleteTextures(3, textures);
+  GLuint buffers[] = {m.instanceVbo, m.lineVbo, m.uiVbo, m.skyVbo};
+  gl::DeleteBuffers(4, buffers);
+  GLuint vaos[] = {m.lineVao, m.uiVao, m.skyVao};
+  gl::DeleteVertexArrays(3, vaos);
+  GLuint textures[] = {m.atlasTexture, m.whiteTexture, m.shadowTex, m.cacheTex};
+  gl::DeleteTextures(4, textures);
   if (!m.pictures.empty()) gl::DeleteTextures(GLsizei(m.pictures.size()), m.pictures.data());
-  GLuint fbos[] = {m.fbo, m.msFbo, m.shadowFbo};
+  GLuint fbos[] = {m.fbo, m.msFbo, m.shadowFbo, m.cacheFbo};
   for (GLuint f : fbos)
     if (f) gl::DeleteFramebuffers(1, &f);
   GLuint rbs[] = {m.colorRb, m.depthRb, m.msColorRb, m.msDepthRb};
   for (GLuint rb : rbs)
     if (rb) gl::DeleteRenderbuffers(1, &rb);
   for (GLuint p : {m.lit.program, m.model.program, m.litDepth.program, m.modelDepth.program, m.lineProgram, m.uiProgram,
-                   m.skyProgram, m.solidProgram})
+                   m.solidProgram})
     gl::DeleteProgram(p);
 }
 
@@ -1313,8 +1527,10 @@ int Renderer::addModel(const ModelData& data) {
     gl::GenTextures(1, &t);
     gl::BindTexture(GL_TEXTURE_2D, t);
     // Display colours as they are (the lit shader turns them linear); mipmaps average in linear.
+    // Filtered within the nearer mipmap only: blending two levels cost the software renderer 5 %
+    // of a frame, and the soft, low-contrast textures show no seam where the level changes.
     uploadMipmapped(GL_RGBA8, im.width, im.height, im.rgba.data(), true);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -1371,6 +1587,47 @@ int Renderer::addModel(const ModelData& data) {
     }
     gm.parts.push_back(part);
   }
+  // The shadow meshes: every skin's opaque parts together, when they are two or more and cull
+  // the same faces (back-face culling is set for a whole draw).
+  gm.merged.assign(gm.parts.size(), false);
+  for (size_t s = 0; s < gm.skins.size(); ++s) {
+    std::vector<size_t> parts;
+    for (size_t k = 0; k < gm.parts.size(); ++k)
+      if (gm.parts[k].skin == int(s) && !gm.parts[k].blend) parts.push_back(k);
+    if (parts.size() < 2) continue;
+    bool sameFacing = std::all_of(parts.begin(), parts.end(),
+                                  [&](size_t k) { return gm.parts[k].facing == gm.parts[parts[0]].facing; });
+    if (!sameFacing) continue;
+    std::vector<ModelVertex> vertices;
+    std::vector<uint32_t> indices;
+    size_t primitive = 0;
+    for (const ModelPrimitive& p : data.primitives) {
+      if (p.indices.empty()) continue;
+      size_t k = primitive++;
+      if (std::find(parts.begin(), parts.end(), k) == parts.end()) continue;
+      auto base = uint32_t(vertices.size());
+      vertices.insert(vertices.end(), p.vertices.begin(), p.vertices.end());
+      for (uint32_t i : p.indices) indices.push_back(base + i);
+    }
+    GpuModel::ShadowMesh sm;
+    sm.skin = int(s);
+    sm.facing = gm.parts[parts[0]].facing;
+    gl::GenVertexArrays(1, &sm.vao);
+    gl::BindVertexArray(sm.vao);
+    gl::GenBuffers(1, &sm.vbo);
+    gl::BindBuffer(GL_ARRAY_BUFFER, sm.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(ModelVertex)), vertices.data(), GL_STATIC_DRAW);
+    attrib(0, 3, sizeof(ModelVertex), offsetof(ModelVertex, position));
+    attrib(3, 4, sizeof(ModelVertex), offsetof(ModelVertex, joints));
+    attrib(4, 4, sizeof(ModelVertex), offsetof(ModelVertex, weights));
+    gl::GenBuffers(1, &sm.ibo);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, sm.ibo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                   GL_STATIC_DRAW);
+    sm.indexCount = GLsizei(indices.size());
+    gm.shadowMeshes.push_back(sm);
+    for (size_t k : parts) gm.merged[k] = true;
+  }
   gl::BindVertexArray(0);
   m.gpuModels.push_back(std::move(gm));
   return int(m.gpuModels.size() - 1);
@@ -1403,15 +1660,8 @@ int Renderer::samples() const { return impl_->sampleCount; }
 Rgba Renderer::skyAt(float x, float y) const {
   const Impl& m = *impl_;
   if (!m.sky) return m.clear;
-  float zen[3], hor[3];
-  m.skyColors(zen, hor);
-  Vec3 f, r, u;
-  m.skyBasis(f, r, u);
   float nx = (x + 0.5f) / float(m.width) * 2 - 1, ny = 1 - (y + 0.5f) / float(m.height) * 2;
-  Vec3 d = normalize(f + r * nx + u * ny);
-  float t = std::clamp(d.y / 0.45f, 0.0f, 1.0f);
-  t = t * t * (3 - 2 * t);
-  return {hor[0] + (zen[0] - hor[0]) * t, hor[1] + (zen[1] - hor[1]) * t, hor[2] + (zen[2] - hor[2]) * t, 1};
+  return m.skyColour(nx, ny);
 }
 
 void Renderer::drawLine(Vec3 a, Vec3 b, Rgba c) {
@@ -1548,16 +1798,16 @@ void Renderer::endFrame() {
   m.ensureFramebuffer();
 
   // The sun's shadow map: opaque shapes and shadow-casting models inside the sun's box, depth
-  // only.
+  // only. It starts from the cache of settled casters (drawn again first when it has to be),
+  // and what moves is drawn on top.
   bool shadows = m.sky && m.light.shadows;
   if (shadows) m.updateLightView();
-  m.queueCopies(shadows);
+  m.queueCopies(shadows, st);
+  GLuint shadowMap = m.shadowTex;
   if (shadows) {
-    gl::BindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
     gl::Viewport(0, 0, kShadowSize, kShadowSize);
     gl::DepthMask(GL_TRUE);
     gl::ClearDepthf(1);
-    gl::Clear(GL_DEPTH_BUFFER_BIT);
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
     gl::Disable(GL_BLEND);
@@ -1565,11 +1815,51 @@ void Renderer::endFrame() {
     gl::Enable(GL_POLYGON_OFFSET_FILL);
     gl::PolygonOffset(1.5f, 2.0f);
     m.setLitUniforms(m.litDepth, m.lightViewProj, false);
-    m.drawShapes(Impl::Pass::Casting, st);
-    if (!m.modelDraws.empty()) {
-      m.drawBatches(true, st);
-      m.setLitUniforms(m.modelDepth, m.lightViewProj, false);
-      m.drawModels(m.modelDepth, true, false, st);
+    if (m.cacheRedraw) {
+      gl::BindFramebuffer(GL_FRAMEBUFFER, m.cacheFbo);
+      gl::Clear(GL_DEPTH_BUFFER_BIT);
+      m.drawShapes(Impl::Pass::Caching, st);
+      m.drawBatches(Impl::Pass::Caching, st);
+    }
+    bool moving = std::any_of(m.modelDraws.begin(), m.modelDraws.end(),
+                              [](const ModelDraw& d) { return d.castShadows && d.skinCasting; });
+    for (const Copies& c : m.shapeCopies) moving = moving || !c.casting.empty();
+    for (const PartBatch& b : m.batches) moving = moving || !b.copies.casting.empty();
+    if (!moving) {
+      shadowMap = m.cacheTex;  // nothing to add: sampled as it is
+    } else {
+      gl::BindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
+      for (const ModelDraw& d : m.modelDraws)
+        if (d.castShadows && d.skinCasting) {
+          if (d.skinBounded)
+            m.markDrawn(d.skinCentre, d.skinRadius);
+          else
+            m.markedAll = true;
+        }
+      size_t area = 0;
+      for (const Impl::Texels& t : m.dirty) area += size_t(t.x1 - t.x0) * size_t(t.y1 - t.y0);
+      bool whole = m.cacheRedraw || m.dirtyAll || m.dirty.size() > 64 || area > size_t(kShadowSize) * kShadowSize / 4;
+      if (m.cacheKeys.empty()) {
+        gl::Clear(GL_DEPTH_BUFFER_BIT);
+      } else {
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.cacheFbo);
+        if (whole) {
+          gl::BlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
+                              GL_NEAREST);
+        } else {
+          for (const Impl::Texels& t : m.dirty)
+            gl::BlitFramebuffer(t.x0, t.y0, t.x1, t.y1, t.x0, t.y0, t.x1, t.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        }
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.shadowFbo);
+      }
+      m.dirty.swap(m.marked);
+      m.dirtyAll = m.markedAll;
+      m.drawShapes(Impl::Pass::Casting, st);
+      if (!m.modelDraws.empty()) {
+        m.drawBatches(Impl::Pass::Casting, st);
+        m.setLitUniforms(m.modelDepth, m.lightViewProj, false);
+        m.drawModels(m.modelDepth, true, false, st);
+      }
     }
     gl::Disable(GL_CULL_FACE);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
@@ -1591,7 +1881,7 @@ void Renderer::endFrame() {
   gl::DepthFunc(GL_LEQUAL);
   gl::Disable(GL_CULL_FACE);  // open meshes are seen from both sides; the shader lights back faces
   gl::ActiveTexture(GL_TEXTURE1);
-  gl::BindTexture(GL_TEXTURE_2D, m.shadowTex);
+  gl::BindTexture(GL_TEXTURE_2D, shadowMap);
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindTexture(GL_TEXTURE_2D, m.whiteTexture);
 
@@ -1601,45 +1891,23 @@ void Renderer::endFrame() {
   m.setLitUniforms(m.lit, m.viewProj, shadows);
   m.drawShapes(Impl::Pass::Seen, st);
   if (!m.modelDraws.empty()) {
-    m.drawBatches(false, st);
+    m.drawBatches(Impl::Pass::Seen, st);
     m.setLitUniforms(m.model, m.viewProj, shadows);
     m.drawModels(m.model, false, false, st);
   }
   gl::Disable(GL_CULL_FACE);
   if (m.sky) {
-    Vec3 f, r, u;
-    m.skyBasis(f, r, u);
-    // The screen's corners, clipped to where the view looks above the horizon (d.y > 0).
-    const float square[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    float corners[5][2];
-    int n = 0;
-    auto above = [&](const float* p) { return f.y + p[0] * r.y + p[1] * u.y; };
-    auto add = [&](float x, float y) {
-      if (n == 5) return;
-      corners[n][0] = x;
-      corners[n][1] = y;
-      ++n;
-    };
-    for (int i = 0; i < 4; ++i) {
-      const float *a = square[i], *b = square[(i + 1) % 4];
-      float ha = above(a), hb = above(b);
-      if (ha > 0) add(a[0], a[1]);
-      if ((ha > 0) != (hb > 0)) {
-        float k = ha / (ha - hb);
-        add(a[0] + (b[0] - a[0]) * k, a[1] + (b[1] - a[1]) * k);
-      }
-    }
-    if (n >= 3) {
-      gl::UseProgram(m.skyProgram);
-      gl::Uniform3f(m.skyForward, f.x, f.y, f.z);
-      gl::Uniform3f(m.skyRight, r.x, r.y, r.z);
-      gl::Uniform3f(m.skyUp, u.x, u.y, u.z);
-      gl::Uniform3f(m.skyZenith, zen[0], zen[1], zen[2]);
-      gl::Uniform3f(m.skyHorizon, hor[0], hor[1], hor[2]);
-      gl::Uniform2fv(m.skyCorners, n, &corners[0][0]);
+    m.queueSky();
+    if (!m.skyVertices.empty()) {
+      const Mat4 screen;  // the vertices are in normalised device coordinates already
+      gl::UseProgram(m.lineProgram);
+      gl::UniformMatrix4fv(m.lineViewProj, 1, GL_FALSE, screen.m.data());
       gl::DepthMask(GL_FALSE);
-      gl::BindVertexArray(m.lineVao);
-      gl::DrawArrays(GL_TRIANGLES, 0, 3 * (n - 2));
+      gl::BindVertexArray(m.skyVao);
+      gl::BindBuffer(GL_ARRAY_BUFFER, m.skyVbo);
+      gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.skyVertices.size() * sizeof(LineVertex)), m.skyVertices.data(),
+                     GL_STREAM_DRAW);
+      gl::DrawArrays(GL_TRIANGLES, 0, GLsizei(m.skyVertices.size()));
       ++st.drawCalls;
     }
   }

@@ -2,7 +2,9 @@
 // (rectangles, circles, text and pictures) on top.
 //
 // Everything is queued during the frame and goes to the GPU in endFrame(): first the sun's
-// shadow map (opaque shapes and the models that cast shadows, seen from the sun), then shapes as
+// shadow map (opaque shapes and the models that cast shadows, seen from the sun; it starts from
+// a cached map of the casters that have stood still, redrawn only when one of them moves or goes,
+// another settles or the sun's box steps, and what moves is drawn on top), then shapes as
 // one instanced draw per shape kind, each model part as one draw (skinned ones with their joint
 // matrices), the sky where nothing was drawn, lines as one draw, and each 2D layer as one draw
 // (rectangles and text sample a single glyph atlas; each picture adds a draw of its own). Lighting is worked out in
@@ -60,8 +62,9 @@ struct FrameStats {
   int triangles = 0;
   int lines = 0;
   int quads2d = 0;
-  int models = 0;  // model parts drawn
-  int shadowCasters = 0;
+  int models = 0;         // model parts drawn
+  int shadowCasters = 0;  // copies and parts drawn into the shadow map (or its cache) this frame
+  int cachedCasters = 0;  // and those whose shadow came from the cache without drawing them
 };
 
 struct ModelData;

@@ -107,11 +107,63 @@ TEST_F(Render, ShapesPanelsAndTextLandWhereTheyShould) {
 }
 
 TEST_F(Render, DrawCallsDoNotGrowWithTheNumberOfShapes) {
-  frame(1);
+  // Each drawn until its shadow casters have settled into the shadow cache, so that both count
+  // the same shadow draws.
+  for (int i = 0; i < 5; ++i) frame(1);
   int one = renderer_->stats().drawCalls;
-  frame(300);
+  for (int i = 0; i < 5; ++i) frame(300);
   EXPECT_EQ(renderer_->stats().drawCalls, one);
   EXPECT_EQ(renderer_->stats().shapes, 300);
+}
+
+// A ground under the camera and a box floating above the view, whose shadow falls on the
+// ground in view. Once settled the casters come from the shadow cache; the frames must not show
+// it: the same as drawn directly, and a moved caster's shadow moves at once.
+TEST_F(Render, TheShadowCacheShowsTheSameShadowsAndAMovedCastersShadowMovesAtOnce) {
+  auto draw = [&](float boxX) {
+    vk::Renderer& r = *renderer_;
+    r.beginFrame(width, height, kSky);
+    r.setCamera({{0, 1.7f, 0}, {}, 60, 0.3f, 100});
+    r.drawShape(vk::Shape::Box, vk::trsMatrix({0, -0.05f, 12}, {}, {40, 0.1f, 40}), {0.7f, 0.7f, 0.7f, 1});
+    r.drawShape(vk::Shape::Box, vk::trsMatrix({boxX, 9, 6}, {}, {2, 2, 2}), kRed);
+    r.endFrame();
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(r.readPixels(out, w, h));
+    return out;
+  };
+  auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); i += 4)
+      for (size_t c = 0; c < 3; ++c)
+        if (std::abs(int(a[i + c]) - int(b[i + c])) > tolerance) {
+          ++n;
+          break;
+        }
+    return n;
+  };
+  draw(-20);  // something else first: the next frame meets its casters for the first time
+  std::vector<uint8_t> direct = draw(0);
+  std::vector<uint8_t> cached;
+  for (int i = 0; i < 5; ++i) cached = draw(0);
+  EXPECT_EQ(renderer_->stats().shadowCasters, 0);
+  EXPECT_EQ(renderer_->stats().cachedCasters, 2);
+  EXPECT_EQ(differing(direct, cached, 1), 0);
+
+  std::vector<uint8_t> moved = draw(3);
+  EXPECT_GT(differing(cached, moved, 20), 200) << "the shadow stayed where the box was";
+  std::vector<uint8_t> settled;
+  for (int i = 0; i < 5; ++i) settled = draw(3);
+  EXPECT_EQ(differing(moved, settled, 1), 0) << "the cache kept the box's old shadow";
+
+  // A caster that keeps moving is drawn each frame over the cache, the one standing still stays
+  // cached, and no shadow of where the moving one was is left behind.
+  std::vector<uint8_t> moving;
+  for (int i = 1; i <= 5; ++i) moving = draw(3 + 0.3f * float(i));
+  EXPECT_EQ(renderer_->stats().shadowCasters, 1);
+  EXPECT_EQ(renderer_->stats().cachedCasters, 1);
+  for (int i = 0; i < 5; ++i) settled = draw(4.5f);
+  EXPECT_EQ(renderer_->stats().shadowCasters, 0);
+  EXPECT_EQ(differing(moving, settled, 1), 0) << "a moving caster's earlier shadows stayed";
 }
 
 // The shipped crate: one textured part. Its copies in view share one draw, and so do its shadow
