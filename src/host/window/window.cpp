@@ -195,7 +195,9 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
   int w = config.width > 0 ? config.width : 1280, h = config.height > 0 ? config.height : 720;
-#ifndef __EMSCRIPTEN__  // a page's canvas takes the size the page gives it
+#ifdef __EMSCRIPTEN__  // a page's canvas takes the size the page gives it
+  (void)warning;
+#else
   SDL_Rect usable{};
   if (!config.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     std::string note = fitToDisplay(w, h, usable.w, usable.h);

@@ -567,7 +567,7 @@ TEST(PrefStoreCrash, Kill9CampaignLosesNoAcknowledgedWrite) {
   for (int round = 0; round < rounds; ++round) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    pid_t child = spawnWriter(dir.path, fds[1], [&model, n](PrefStore& s, int ack) {
+    pid_t child = spawnWriter(dir.path, fds[1], [n](PrefStore& s, int ack) {
       Model m = modelOf(s);
       for (uint64_t k = n;; ++k) {
         auto [key, value] = nextWrite(m, k);
@@ -672,7 +672,7 @@ TEST(PrefStoreCrash, PowerCutCampaignLosesNoAcknowledgedWrite) {
       const fs::path data = dir.path / "disk" / "data";
       int fds[2];
       ASSERT_EQ(::pipe(fds), 0);
-      pid_t child = spawnWriter(data, fds[1], [&model, n](PrefStore& s, int ack) {
+      pid_t child = spawnWriter(data, fds[1], [n](PrefStore& s, int ack) {
         Model m = modelOf(s);
         for (uint64_t k = n;; ++k) {
           auto [key, value] = nextWrite(m, k);
