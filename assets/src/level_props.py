@@ -211,20 +211,23 @@ def sandbags(name, seed):
     p = vk.Part(name)
     L, rows = 3.0, 3
     bag_l, bag_d, bag_h = 0.6, 0.38, 0.24
+    # A bag is a brick bulging at the middle, pinched at its ends and top: straight sides up to
+    # 55 % of its height, then sloping in to 0.8 of its length and 0.6 of its depth. The two
+    # lower rows are two bags deep, 0.22 m apart; a front and a back bag overlap so far that
+    # together they are one such shape 0.6 m deep whose top is 0.448 m deep, so each pair is
+    # built as that one closed solid and the faces inside it are never made.
+    pair_d = bag_d + 0.22
     for r in range(rows):
         z = bag_h / 2 + r * (bag_h - 0.02)
         off = 0.0 if r % 2 == 0 else bag_l / 2
-        n = int(L / bag_l) - (1 if r % 2 else 0)
-        for row_y in (-0.11, 0.11) if r < 2 else (0.0,):
-            if r == 2:
-                n, off = int(L / bag_l), 0.0
-            for i in range(n):
-                x = -L / 2 + bag_l / 2 + off + i * bag_l
-                # a bag: a brick bulging at the middle, pinched at its ends and top
-                p.box((bag_l - 0.03, bag_d, bag_h * 0.55), (x, row_y, z - bag_h * 0.2),
-                      mat=bag, uv=("tile", 0.5), taper=(1.0, 1.0))
-                p.box((bag_l - 0.03, bag_d, bag_h * 0.45), (x, row_y, z + bag_h * 0.3),
-                      mat=bag, uv=("tile", 0.5), taper=(0.8, 0.6))
+        n = int(L / bag_l) - (1 if r % 2 else 0) if r < 2 else int(L / bag_l)
+        d = pair_d if r < 2 else bag_d
+        top_d = bag_d * 0.6 + 0.22 if r < 2 else bag_d * 0.6
+        for i in range(n):
+            x = -L / 2 + bag_l / 2 + off + i * bag_l
+            w = bag_l - 0.03
+            p.stack([(-bag_h * 0.475, w, d), (bag_h * 0.075, w, d),
+                     (bag_h * 0.525, w * 0.8, top_d)], (x, 0.0, z), mat=bag, uv=("tile", 0.5))
     p.build()
     top = bag_h / 2 + (rows - 1) * (bag_h - 0.02) + bag_h / 2
     collide(name, (0, 0, top / 2), (L, 0.6, top))
