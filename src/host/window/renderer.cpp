@@ -483,8 +483,8 @@ struct ProgramUniforms {
 constexpr int kAtlasSize = 1024;  // a few dozen sizes of Latin text fit; memory counts on phones
 constexpr int kShadowSize = 1024;
 // A character is drawn with its far body when a metre at its centre spans fewer pixels than this:
-// what the far body leaves out stands at most 2.5 cm proud of the rest (a nose, a collar, a
-// lamp; a helmet's facets 1 cm), under one pixel at that scale.
+// what the far body leaves out stands at most 2.5 cm proud of the rest (a nose; a helmet's
+// facets 1 cm), under one pixel at that scale.
 constexpr float kFarPixelsPerMetre = 40;
 constexpr float kShadowRadius = 24;  // metres around the middle of the view that get shadows
 // The sun's box moves in steps of this many shadow-map texels (about 2 m), so that its cached
