@@ -151,8 +151,10 @@ def building(name, seed):
     p.box((W, D, H), (0, 0, H / 2), mat=wall, uv=("tile", 3.0))
     p.box((W + 0.04, D + 0.04, 0.6), (0, 0, 0.3), mat=base, uv=("tile", 2.0))   # plinth
     p.box((W + 0.1, D + 0.1, 0.15), (0, 0, 3.2), mat=trim)                      # floor band
+    # The parapet's sides end halfway into its front and back, so no two of its boxes share an
+    # edge and the trim stays closed (back-face culled) without changing what is seen.
     for sx, sy, sz, cx, cy in ((W + 0.1, 0.2, 0.45, 0, -D / 2 + 0.05), (W + 0.1, 0.2, 0.45, 0, D / 2 - 0.05),
-                               (0.2, D + 0.1, 0.45, -W / 2 + 0.05, 0), (0.2, D + 0.1, 0.45, W / 2 - 0.05, 0)):
+                               (0.2, D - 0.1, 0.45, -W / 2 + 0.05, 0), (0.2, D - 0.1, 0.45, W / 2 - 0.05, 0)):
         p.box((sx, sy, sz), (cx, cy, H + sz / 2), mat=trim)                     # parapet
     # front (-Y) door and windows; the recess is drawn as a dark panel just proud of the wall
     f = -D / 2 - 0.01
@@ -193,11 +195,13 @@ def container(name, seed, colour):
     for x in (-W / 2 + 0.06, W / 2 - 0.06):
         for y in (-L / 2 + 0.06, L / 2 - 0.06):
             p.box((0.12, 0.12, H), (x, y, H / 2), mat=frame)                    # corner posts
+    # The rails end at the posts' centres, inside them, so no two frame boxes share an edge and
+    # the frame stays closed (back-face culled) without changing what is seen.
     for z in (0.06, H - 0.06):
         for x in (-W / 2 + 0.06, W / 2 - 0.06):
-            p.box((0.12, L, 0.12), (x, 0, z), mat=frame)                        # rails
+            p.box((0.12, L - 0.12, 0.12), (x, 0, z), mat=frame)                 # rails
         for y in (-L / 2 + 0.06, L / 2 - 0.06):
-            p.box((W, 0.12, 0.12), (0, y, z), mat=frame)
+            p.box((W - 0.12, 0.12, 0.12), (0, y, z), mat=frame)
     for x in (-0.75, -0.35, 0.35, 0.75):                                        # door bars
         p.cyl(0.025, H - 0.4, (x, L / 2 + 0.02, H / 2), mat=bar, seg=6)
     p.box((0.02, 0.03, H - 0.3), (0, L / 2 - 0.0, H / 2), mat=frame)
@@ -211,20 +215,23 @@ def sandbags(name, seed):
     p = vk.Part(name)
     L, rows = 3.0, 3
     bag_l, bag_d, bag_h = 0.6, 0.38, 0.24
+    # A bag is a brick bulging at the middle, pinched at its ends and top: straight sides up to
+    # 55 % of its height, then sloping in to 0.8 of its length and 0.6 of its depth. The two
+    # lower rows are two bags deep, 0.22 m apart; a front and a back bag overlap so far that
+    # together they are one such shape 0.6 m deep whose top is 0.448 m deep, so each pair is
+    # built as that one closed solid and the faces inside it are never made.
+    pair_d = bag_d + 0.22
     for r in range(rows):
         z = bag_h / 2 + r * (bag_h - 0.02)
         off = 0.0 if r % 2 == 0 else bag_l / 2
-        n = int(L / bag_l) - (1 if r % 2 else 0)
-        for row_y in (-0.11, 0.11) if r < 2 else (0.0,):
-            if r == 2:
-                n, off = int(L / bag_l), 0.0
-            for i in range(n):
-                x = -L / 2 + bag_l / 2 + off + i * bag_l
-                # a bag: a brick bulging at the middle, pinched at its ends and top
-                p.box((bag_l - 0.03, bag_d, bag_h * 0.55), (x, row_y, z - bag_h * 0.2),
-                      mat=bag, uv=("tile", 0.5), taper=(1.0, 1.0))
-                p.box((bag_l - 0.03, bag_d, bag_h * 0.45), (x, row_y, z + bag_h * 0.3),
-                      mat=bag, uv=("tile", 0.5), taper=(0.8, 0.6))
+        n = int(L / bag_l) - (1 if r % 2 else 0) if r < 2 else int(L / bag_l)
+        d = pair_d if r < 2 else bag_d
+        top_d = bag_d * 0.6 + 0.22 if r < 2 else bag_d * 0.6
+        for i in range(n):
+            x = -L / 2 + bag_l / 2 + off + i * bag_l
+            w = bag_l - 0.03
+            p.stack([(-bag_h * 0.475, w, d), (bag_h * 0.075, w, d),
+                     (bag_h * 0.525, w * 0.8, top_d)], (x, 0.0, z), mat=bag, uv=("tile", 0.5))
     p.build()
     top = bag_h / 2 + (rows - 1) * (bag_h - 0.02) + bag_h / 2
     collide(name, (0, 0, top / 2), (L, 0.6, top))
@@ -242,20 +249,22 @@ def truck(name, seed):
     p = vk.Part(name)
     L, W = 4.6, 1.9
     p.box((W - 0.1, L - 0.2, 0.3), (0, 0, 0.55), mat=dark)                     # chassis
-    p.box((W, 1.5, 0.55), (0, -1.5, 0.95), mat=paint, uv=("tile", 1.0))        # bonnet
+    # The bonnet and the cab's lower half are one box: they meet face to face, and two faces
+    # there would never be seen (and would keep the paint from being back-face culled).
+    p.box((W, 2.8, 0.55), (0, -0.85, 0.95), mat=paint, uv=("tile", 1.0))       # bonnet, cab lower
     p.box((W, 0.15, 0.4), (0, -2.25, 0.75), mat=dark)                          # grille
     for x in (-0.65, 0.65):
         p.box((0.25, 0.05, 0.15), (x, -2.33, 0.95), mat=light)
-    p.box((W, 1.3, 0.55), (0, -0.1, 0.95), mat=paint, uv=("tile", 1.0))        # cab lower
     p.box((W - 0.1, 1.1, 0.65), (0, 0.0, 1.55), mat=paint, uv=("tile", 1.0))   # cab
     p.box((W - 0.16, 0.05, 0.5), (0, -0.56, 1.55), mat=glass)                  # windscreen
     for x in (-W / 2 + 0.04, W / 2 - 0.04):
         p.box((0.03, 0.7, 0.4), (x, 0.05, 1.58), mat=glass)                    # side windows
     p.box((W - 0.1, 1.15, 0.05), (0, 0.0, 1.9), mat=dark)                      # roof
-    # bed: floor and low walls
+    # bed: floor and low walls; the side walls reach down into the floor, so they share no
+    # edge with it
     p.box((W, 1.95, 0.12), (0, 1.35, 0.78), mat=paint)
     for x in (-W / 2 + 0.05, W / 2 - 0.05):
-        p.box((0.1, 1.95, 0.5), (x, 1.35, 1.09), mat=paint)
+        p.box((0.1, 1.95, 0.56), (x, 1.35, 1.06), mat=paint)
     p.box((W, 0.1, 0.5), (0, 2.28, 1.09), mat=paint)
     p.box((W, 0.1, 0.5), (0, 0.42, 1.09), mat=paint)
     p.box((1.0, 0.8, 0.5), (0.3, 1.3, 1.09), mat=dark)                         # cargo tarp
@@ -290,8 +299,10 @@ def watchtower(name, seed):
             p.box((0.08, S - 0.2, 0.12), (x, 0, z), mat=post)
     p.box((S + 0.2, S + 0.2, 0.15), (0, 0, P), mat=wood, uv=("tile", 1.5))      # platform
     for sx, sy, cx, cy in ((S + 0.2, 0.08, 0, -S / 2 - 0.06), (S + 0.2, 0.08, 0, S / 2 + 0.06),
-                           (0.08, S + 0.2, -S / 2 - 0.06, 0), (0.08, S + 0.2, S / 2 + 0.06, 0)):
-        p.box((sx, sy, 1.0), (cx, cy, P + 0.575), mat=wood, uv=("tile", 1.5))   # parapet
+                           (0.08, S + 0.12, -S / 2 - 0.06, 0), (0.08, S + 0.12, S / 2 + 0.06, 0)):
+        # down into the platform, and the sides ending inside the front and back: no two
+        # boxes share an edge, so the planks stay closed and back-face culled
+        p.box((sx, sy, 1.075), (cx, cy, P + 0.5375), mat=wood, uv=("tile", 1.5))  # parapet
     p.box((S + 0.6, S + 0.6, 0.08), (0, 0, P + 2.44), mat=roof, uv=("tile", 1.0))
     # ladder up the back (+Y) side
     for x in (-0.25, 0.25):

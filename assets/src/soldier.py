@@ -125,7 +125,13 @@ def limb(p, head, tail, w, d, mat, group, taper=(0.85, 0.85), pad=0.0):
           uv=("tile", 0.5))
 
 
-def build_body(look):
+def build_body(look, far=False):
+    """The body, or with `far` its copy for characters far away and their shadows: the same
+    boxes less the nose (2.5 cm proud of a face of its own colour) and, for the enemy, what its
+    scarves and jacket all but hide (collar, neck) and the knee pads of the trousers' own cloth;
+    and a helmet of fewer facets (1 cm from the sphere at most). It follows the same skeleton.
+    The small pack behind the vest lies wholly inside the vest and the back pack, so neither
+    body has it."""
     L = LOOKS[look]
     uni = vk.material(look + "_uniform", image=vk.make_image(look + "_uniform", L["uniform"]()),
                       roughness=0.9)
@@ -136,7 +142,8 @@ def build_body(look):
     boots = vk.material(look + "_boots", L["boots"], roughness=0.6)
     hands = skin if L["gloves"] is None else vk.material(look + "_gloves", L["gloves"])
     pouch = vk.material(look + "_pouch", L["pouch"], roughness=0.9)
-    p = vk.Part(look.capitalize())
+    p = vk.Part(look.capitalize() + ("_far" if far else ""))
+    enemy = L["vest"] is None
     B = BONES
 
     # torso
@@ -144,8 +151,10 @@ def build_body(look):
     p.box((0.31, 0.20, 0.20), (0, 0.0, 1.15), mat=uni, group="Spine", uv=("tile", 0.5))
     p.box((0.40, 0.23, 0.24), (0, 0.0, 1.35), mat=uni, group="Chest", uv=("tile", 0.5),
           taper=(1.0, 0.95))
-    p.box((0.14, 0.14, 0.06), (0, 0.0, 1.49), mat=uni, group="Chest")       # collar
-    p.cyl(0.055, 0.09, (0, 0.0, 1.52), mat=skin, seg=6, group="Neck")
+    if not (far and enemy):     # the enemy's collar lies within its scarf and jacket but 5 mm
+        p.box((0.14, 0.14, 0.06), (0, 0.0, 1.49), mat=uni, group="Chest")   # collar
+    if not (far and enemy):
+        p.cyl(0.055, 0.09, (0, 0.0, 1.52), mat=skin, seg=6, group="Neck")
     # belt
     p.box((0.345, 0.22, 0.04), (0, 0.0, 1.05), mat=boots, group="Hips")
     if L["vest"]:
@@ -153,8 +162,7 @@ def build_body(look):
         p.box((0.42, 0.27, 0.30), (0, 0.0, 1.30), mat=vest, group="Chest", taper=(0.96, 0.95))
         for x in (-0.11, 0.0, 0.11):                                          # magazine pouches
             p.box((0.09, 0.05, 0.11), (x, -0.15, 1.22), mat=pouch, group="Chest")
-        p.box((0.16, 0.05, 0.08), (0.0, 0.15, 1.36), mat=pouch, group="Chest")  # back pack
-        p.box((0.30, 0.14, 0.26), (0.0, 0.20, 1.30), mat=pouch, group="Chest")
+        p.box((0.30, 0.14, 0.26), (0.0, 0.20, 1.30), mat=pouch, group="Chest")  # back pack
     else:
         # chest rig of two pouches and a strap across the jacket
         p.box((0.09, 0.05, 0.10), (-0.08, -0.125, 1.20), mat=pouch, group="Chest")
@@ -164,11 +172,12 @@ def build_body(look):
 
     # head
     p.box((0.19, 0.21, 0.23), (0, -0.01, 1.66), mat=skin, group="Head", taper=(1.0, 0.95))
-    p.box((0.05, 0.04, 0.04), (0, -0.125, 1.64), mat=skin, group="Head")          # nose
+    if not far:
+        p.box((0.05, 0.04, 0.04), (0, -0.125, 1.64), mat=skin, group="Head")      # nose
     if L["headgear"] == "helmet":
         helm = vk.material(look + "_helmet", L["helmet"], roughness=0.7)
-        p.sphere(0.135, (0, 0.0, 1.73), mat=helm, seg=10, rings=6, scale=(1.0, 1.1, 0.78),
-                 group="Head")
+        p.sphere(0.135, (0, 0.0, 1.73), mat=helm, seg=8 if far else 10, rings=4 if far else 6,
+                 scale=(1.0, 1.1, 0.78), group="Head")
         p.box((0.25, 0.27, 0.025), (0, 0.0, 1.70), mat=helm, group="Head")          # rim
         gog = vk.material(look + "_goggles", L["goggles"], roughness=0.3, metallic=0.3)
         p.box((0.17, 0.03, 0.045), (0, -0.115, 1.675), mat=gog, group="Head")
@@ -200,8 +209,9 @@ def build_body(look):
         ll = B["LowerLeg_" + side]
         limb(p, ul[0], ul[1], 0.15, 0.16, trs, "UpperLeg_" + side)
         limb(p, ll[0], ll[1], 0.12, 0.13, trs, "LowerLeg_" + side, taper=(0.85, 0.9))
-        p.box((0.12, 0.13, 0.06), (sx * 0.11, -0.0, 0.52), mat=pouch if L["vest"] else trs,
-              group="LowerLeg_" + side)                                       # knee pad
+        if not (far and enemy):
+            p.box((0.12, 0.13, 0.06), (sx * 0.11, -0.0, 0.52), mat=pouch if L["vest"] else trs,
+                  group="LowerLeg_" + side)                                   # knee pad
         p.box((0.12, 0.27, 0.10), (sx * 0.11, -0.06, 0.05), mat=boots, group="Foot_" + side)
         p.box((0.125, 0.14, 0.08), (sx * 0.11, 0.02, 0.13), mat=boots,
               group="LowerLeg_" + side)                                       # boot top
@@ -450,9 +460,10 @@ def build(look):
     vk.reset()
     arm = make_skeleton()
     body = build_body(look)
-    body.parent = arm
-    mod = body.modifiers.new("Skin", "ARMATURE")
-    mod.object = arm
+    for b in (body, build_body(look, far=True)):
+        b.parent = arm
+        mod = b.modifiers.new("Skin", "ARMATURE")
+        mod.object = arm
     for name, (keys, loop) in animations().items():
         make_action(arm, name, keys, loop)
     scene = bpy.context.scene
@@ -467,7 +478,8 @@ def main():
         if only and look not in only.split(","):
             continue
         arm, body = build(look)
-        print("%s: %d triangles" % (look, vk.triangles([body])))
+        far = bpy.data.objects[body.name + "_far"]
+        print("%s: %d triangles, %d far" % (look, vk.triangles([body]), vk.triangles([far])))
         vk.export_glb(os.path.join(vk.MODELS, file), animations=True)
         if opts["preview"]:
             gun = preview_gun()

@@ -208,6 +208,24 @@ class Part:
             v.co.z *= size[2]
         return self._finish_prim(verts, mat, uv, size, center, rot, group)
 
+    def stack(self, sections, center=(0, 0, 0), mat=None, rot=None, uv=("tile", 1.0),
+              group=None):
+        """A closed solid of rectangles stacked up Z, joined by straight sides: `sections` are
+        (z, width, depth) from the bottom up. Two sections make a box; three make a box with a
+        sloped top in one closed mesh, without the face a box on a box leaves hidden inside."""
+        bm = self.bm
+        rings = [[bm.verts.new((sx * w / 2, sy * d / 2, z))
+                  for sx, sy in ((-1, -1), (1, -1), (1, 1), (-1, 1))] for z, w, d in sections]
+        bm.faces.new(list(reversed(rings[0])))
+        for lo, hi in zip(rings, rings[1:]):
+            for i in range(4):
+                j = (i + 1) % 4
+                bm.faces.new((lo[i], lo[j], hi[j], hi[i]))
+        bm.faces.new(rings[-1])
+        zs = [z for z, _, _ in sections]
+        extent = (max(w for _, w, _ in sections), max(d for _, _, d in sections), max(zs) - min(zs))
+        return self._finish_prim([v for r in rings for v in r], mat, uv, extent, center, rot, group)
+
     def cyl(self, radius, depth, center=(0, 0, 0), mat=None, rot=None, seg=8, uv=("tile", 1.0),
             group=None, radius2=None):
         """A cylinder along Z (turn it with `rot`); `radius2` makes a cone frustum."""

@@ -239,6 +239,21 @@ def check_soldier(g):
         fail(g.name, "stands from %.2f to %.2f m; want feet at 0, about 1.8 m tall" % (lo[1], hi[1]))
     if "Hand_R" not in nodes:
         fail(g.name, "no Hand_R node")
+    # The far body (drawn for characters far away) follows the body's skin with fewer triangles.
+    bodies = [n for n in j["nodes"] if "mesh" in n]
+    far = [n for n in bodies if n.get("name", "").endswith("_far")]
+    near = [n for n in bodies if n not in far]
+    if len(near) != 1 or len(far) > 1:
+        fail(g.name, "meshes %s; want one body and at most one *_far" % [n.get("name") for n in bodies])
+    elif far:
+        def count(n):
+            return sum(j["accessors"][p["indices"]]["count"] // 3
+                       for p in j["meshes"][n["mesh"]]["primitives"])
+        if far[0].get("skin") != near[0].get("skin"):
+            fail(g.name, "%s is not on the body's skin" % far[0].get("name"))
+        if count(far[0]) >= count(near[0]):
+            fail(g.name, "%s has %d triangles, the body %d; want fewer"
+                 % (far[0].get("name"), count(far[0]), count(near[0])))
 
 
 def boxes_overlap(c1, s1, c2, s2, margin=0.0):

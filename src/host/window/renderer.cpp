@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "host/window/font.h"
@@ -416,6 +417,11 @@ struct MeshBuffers {
   int facing = 0;  // facingOf()
 };
 
+// A model may carry a lower-detail copy of a skinned body, on a node named with kFarSuffix: it
+// is drawn, and casts, in place of the full body when the character is far.
+enum class Detail : uint8_t { Always, Near, Far };
+constexpr std::string_view kFarSuffix = "_far";
+
 struct GpuPart {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
@@ -426,6 +432,7 @@ struct GpuPart {
   Bounds bounds;     // in its node's frame
   int facing = 0;    // facingOf()
   size_t batch = 0;  // unskinned and opaque: its place among the renderer's batches
+  Detail detail = Detail::Always;
 };
 
 struct GpuModel {
@@ -441,6 +448,7 @@ struct GpuModel {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
     int skin = 0, facing = 0;
+    Detail detail = Detail::Always;
   };
   std::vector<ShadowMesh> shadowMeshes;
   std::vector<bool> merged;  // by part
@@ -460,6 +468,7 @@ struct ModelDraw {
   bool castShadows = true;
   bool skinSeen = true, skinCasting = true;  // its skinned parts reach into the view, cast into it
   bool skinBounded = false;                  // and they lie within this sphere
+  bool far = false;                          // a metre spans fewer than kFarPixelsPerMetre
   Vec3 skinCentre;
   float skinRadius = 0;
 };
@@ -473,6 +482,10 @@ struct ProgramUniforms {
 
 constexpr int kAtlasSize = 1024;  // a few dozen sizes of Latin text fit; memory counts on phones
 constexpr int kShadowSize = 1024;
+// A character is drawn with its far body when a metre at its centre spans fewer pixels than this:
+// what the far body leaves out stands at most 2.5 cm proud of the rest (a nose; a helmet's
+// facets 1 cm), under one pixel at that scale.
+constexpr float kFarPixelsPerMetre = 40;
 constexpr float kShadowRadius = 24;  // metres around the middle of the view that get shadows
 // The sun's box moves in steps of this many shadow-map texels (about 2 m), so that its cached
 // casters stay valid while the camera moves within a step; it is that much wider than the
@@ -1059,7 +1072,12 @@ struct Renderer::Impl {
     d.skinBounded = true;
     d.skinCentre = c;
     d.skinRadius = r;
+    float distance = dot(c - camera.position, normalize(camera.rotation).rotate({0, 0, 1}));
+    d.far = distance > 0 && float(height) / (2 * distance * cameraTanY()) < kFarPixelsPerMetre;
   }
+
+  float cameraTanY() const { return std::tan(std::clamp(camera.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f); }
+  static bool drawnAt(Detail detail, bool far) { return detail == Detail::Always || (detail == Detail::Far) == far; }
 
   Run append(const std::vector<Instance>& list) {
     Run run{frameCopies.size(), GLsizei(list.size())};
@@ -1255,6 +1273,7 @@ struct Renderer::Impl {
       const GpuModel& gm = gpuModels[size_t(d.model)];
       if (shadowPass && d.skinCasting) {
         for (const GpuModel::ShadowMesh& sm : gm.shadowMeshes) {
+          if (!drawnAt(sm.detail, d.far)) continue;
           uploadJoints(u, d, gm, sm.skin);
           gl::UniformMatrix4fv(u.model, 1, GL_FALSE, d.world.m.data());
           gl::Uniform1f(u.skinned, 1.0f);
@@ -1272,6 +1291,7 @@ struct Renderer::Impl {
         if (shadowPass && (part.blend || gm.merged[k])) continue;
         bool skinned = part.skin >= 0 && size_t(part.skin) < gm.skins.size();
         if (!skinned && !part.blend) continue;  // drawn with its copies in a batch
+        if (!drawnAt(part.detail, d.far)) continue;
         if (skinned && !(shadowPass ? d.skinCasting : d.skinSeen)) continue;
         Mat4 model = d.world;
         if (skinned) {
@@ -1587,13 +1607,32 @@ int Renderer::addModel(const ModelData& data) {
     }
     gm.parts.push_back(part);
   }
-  // The shadow meshes: every skin's opaque parts together, when they are two or more and cull
-  // the same faces (back-face culling is set for a whole draw).
+  // A far body: its skin's other parts are then the near body.
+  std::vector<bool> farSkin(gm.skins.size(), false);
+  for (GpuPart& part : gm.parts) {
+    if (part.skin < 0 || size_t(part.skin) >= gm.skins.size() || part.node < 0 ||
+        size_t(part.node) >= data.nodes.size())
+      continue;
+    const std::string& name = data.nodes[size_t(part.node)].name;
+    if (name.size() > kFarSuffix.size() &&
+        name.compare(name.size() - kFarSuffix.size(), kFarSuffix.size(), kFarSuffix) == 0) {
+      part.detail = Detail::Far;
+      farSkin[size_t(part.skin)] = true;
+    }
+  }
+  for (GpuPart& part : gm.parts)
+    if (part.detail == Detail::Always && part.skin >= 0 && size_t(part.skin) < farSkin.size() &&
+        farSkin[size_t(part.skin)])
+      part.detail = Detail::Near;
+  // The shadow meshes: every skin's opaque parts of one detail together, when they are two or
+  // more and cull the same faces (back-face culling is set for a whole draw).
   gm.merged.assign(gm.parts.size(), false);
-  for (size_t s = 0; s < gm.skins.size(); ++s) {
+  for (size_t group = 0; group < gm.skins.size() * 3; ++group) {
+    size_t s = group / 3;
+    auto detail = Detail(group % 3);
     std::vector<size_t> parts;
     for (size_t k = 0; k < gm.parts.size(); ++k)
-      if (gm.parts[k].skin == int(s) && !gm.parts[k].blend) parts.push_back(k);
+      if (gm.parts[k].skin == int(s) && !gm.parts[k].blend && gm.parts[k].detail == detail) parts.push_back(k);
     if (parts.size() < 2) continue;
     bool sameFacing = std::all_of(parts.begin(), parts.end(),
                                   [&](size_t k) { return gm.parts[k].facing == gm.parts[parts[0]].facing; });
@@ -1612,6 +1651,7 @@ int Renderer::addModel(const ModelData& data) {
     GpuModel::ShadowMesh sm;
     sm.skin = int(s);
     sm.facing = gm.parts[parts[0]].facing;
+    sm.detail = detail;
     gl::GenVertexArrays(1, &sm.vao);
     gl::BindVertexArray(sm.vao);
     gl::GenBuffers(1, &sm.vbo);

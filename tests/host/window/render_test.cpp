@@ -225,6 +225,41 @@ TEST_F(Render, ASkinnedModelOutOfViewIsLeftOut) {
   EXPECT_EQ(drawn(-4), 0);
 }
 
+// A character far away is drawn with its model's far body alone, one near with its full body
+// alone; a model without a far body is drawn whole at any distance.
+TEST_F(Render, AFarCharacterIsDrawnWithItsFarBody) {
+  std::string error;
+  auto enemy = vk::loadModel(std::filesystem::path(VARNOK_ASSETS) / "models/enemy.glb", error);
+  ASSERT_TRUE(enemy) << error;
+  size_t body = 0, far = 0;
+  for (const vk::ModelPrimitive& p : enemy->primitives) {
+    ASSERT_GE(p.node, 0);
+    (enemy->nodes[size_t(p.node)].name == "Enemy_far" ? far : body) += p.indices.size() / 3;
+  }
+  ASSERT_GT(far, 0u);
+  ASSERT_LT(far, body);
+  vktest::TempDir dir("varnok_render_far");
+  vktest::writeArm(dir.path / "arm.glb", "wave");
+  auto arm = vk::loadModel(dir.path / "arm.glb", error);
+  ASSERT_TRUE(arm) << error;
+  int handles[2] = {renderer_->addModel(*enemy), renderer_->addModel(*arm)};
+  std::vector<vk::Mat4> nodes[2];
+  vk::nodeMatrices(*enemy, vk::restPose(*enemy), nodes[0]);
+  vk::nodeMatrices(*arm, vk::restPose(*arm), nodes[1]);
+  auto triangles = [&](int which, float z) {
+    vk::Renderer& r = *renderer_;
+    r.beginFrame(width, height, kSky);
+    r.setCamera({{0, 1, 0}, {}, 60, 0.3f, 100});
+    r.drawModel(handles[which], vk::trsMatrix({0, 0, z}, {}, {1, 1, 1}), nodes[which], {1, 1, 1, 1}, true);
+    r.endFrame();
+    return r.stats().triangles;
+  };
+  // 240 pixels high, 60 degrees: a metre spans 69 pixels 3 m away, 3.5 pixels 60 m away.
+  EXPECT_EQ(triangles(0, 3), body);
+  EXPECT_EQ(triangles(0, 60), far);
+  EXPECT_EQ(triangles(1, 3), triangles(1, 60));
+}
+
 TEST_F(Render, ACameraCanvasHidesBehindNearerShapesAnOverlayDoesNot) {
   frame(1, 20);  // the canvas fills the screen 20 units away, behind the box
   EXPECT_TRUE(near(at(300, 20), kPanel));
