@@ -300,18 +300,13 @@ int facingOf(const std::vector<V>& vertices, const std::vector<I>& indices) {
 // Where an affine matrix's inverse takes the origin: for a skin's inverse bind matrix, its joint's
 // place in the bind pose.
 Vec3 affineOrigin(const Mat4& a) {
-  float m00 = a.at(0, 0), m01 = a.at(0, 1), m02 = a.at(0, 2);
-  float m10 = a.at(1, 0), m11 = a.at(1, 1), m12 = a.at(1, 2);
-  float m20 = a.at(2, 0), m21 = a.at(2, 1), m22 = a.at(2, 2);
-  float c00 = m11 * m22 - m12 * m21, c01 = m12 * m20 - m10 * m22, c02 = m10 * m21 - m11 * m20;
-  float c10 = m02 * m21 - m01 * m22, c11 = m00 * m22 - m02 * m20, c12 = m01 * m20 - m00 * m21;
-  float c20 = m01 * m12 - m02 * m11, c21 = m02 * m10 - m00 * m12, c22 = m00 * m11 - m01 * m10;
-  float det = m00 * c00 + m01 * c01 + m02 * c02;
-  if (std::fabs(det) < 1e-12f) return {};
+  // -A^-1 t. The normal matrix is A^-1 transposed, so A^-1's rows are its columns; a singular A
+  // gives zeros, and so the origin.
+  std::array<float, 9> n = normalMatrix(a);
   Vec3 t{a.at(0, 3), a.at(1, 3), a.at(2, 3)};
-  // -A^-1 t, with A^-1 the adjugate (the cofactors, transposed) over the determinant.
-  return Vec3{c00 * t.x + c10 * t.y + c20 * t.z, c01 * t.x + c11 * t.y + c21 * t.z, c02 * t.x + c12 * t.y + c22 * t.z} *
-         (-1 / det);
+  return Vec3{n[0] * t.x + n[1] * t.y + n[2] * t.z, n[3] * t.x + n[4] * t.y + n[5] * t.z,
+              n[6] * t.x + n[7] * t.y + n[8] * t.z} *
+         -1.0f;
 }
 
 // The sign of the determinant of a matrix's upper 3 x 3 (column by column): -1 when it mirrors.
