@@ -21,7 +21,11 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_BENCH=OFF -D
   -DVARNOK_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan -j "$JOBS"
 # The system's D-Bus library (reached through SDL) keeps allocations until exit; they are not ours.
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../scripts/lsan.supp" \
+# intercept_tls_get_addr=0: the leak checker's record of dynamic TLS blocks misreads this glibc's
+# for some libraries the GL driver loads, and then its stop-the-world thread faults scanning a bogus
+# range ("Tracer caught signal 11", about one window run in twenty). Our code's TLS is static TLS
+# in the executable, which is still scanned.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions="$PWD/../scripts/lsan.supp" \
   xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j "$JOBS")
 
 echo "== ThreadSanitizer (threaded tests)"
