@@ -637,9 +637,10 @@ struct Renderer::Impl {
   GLuint lineVao = 0, lineVbo = 0, uiVao = 0, uiVbo = 0, skyVao = 0, skyVbo = 0;
   std::vector<LineVertex> skyVertices;
   GLuint atlasTexture = 0, whiteTexture = 0;
-  GLuint fbo = 0, colorRb = 0, depthRb = 0;        // the finished frame
+  GLuint fbo = 0, colorRb = 0, depthRb = 0;        // the finished frame, when kept (offscreen())
   GLuint msFbo = 0, msColorRb = 0, msDepthRb = 0;  // drawn into with multisampling
   int sampleCount = 1;
+  bool keepFrames = false;
   bool software = false;  // Mesa's llvmpipe and the like
   GLuint shadowFbo = 0, shadowTex = 0;
   // The shadow map of the settled casters: the sun and the compound stand still, so it is drawn
@@ -693,8 +694,17 @@ struct Renderer::Impl {
   std::vector<Layer> layers;
   FrameStats stats, building;
 
+  // Frames are drawn straight into the window's back buffer unless they must outlive the swap
+  // or be resolved from samples first. Copying a finished frame to the window cost the
+  // software renderer a wait for every raster thread and then a pass over every pixel.
+  bool offscreen() const { return keepFrames || sampleCount > 1; }
+
   void ensureFramebuffer() {
-    if (fbo && fbWidth == width && fbHeight == height) return;
+    if (fbWidth == width && fbHeight == height && (fbo || !offscreen())) return;
+    fbWidth = width;
+    fbHeight = height;
+    haveFrame = false;
+    if (!offscreen()) return;
     if (!fbo) {
       gl::GenFramebuffers(1, &fbo);
       gl::GenRenderbuffers(1, &colorRb);
@@ -723,9 +733,6 @@ struct Renderer::Impl {
       if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) sampleCount = 1;  // draw without
     }
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-    fbWidth = width;
-    fbHeight = height;
-    haveFrame = false;
   }
 
   // Two depth maps of one format (a depth blit between them needs that): the one sampled, and
@@ -1692,6 +1699,12 @@ void Renderer::drawModel(int handle, const Mat4& world, const std::vector<Mat4>&
 ModelLibrary& Renderer::models() { return *impl_->library; }
 int Renderer::samples() const { return impl_->sampleCount; }
 
+void Renderer::keepFrames(bool keep) {
+  if (impl_->keepFrames == keep) return;
+  impl_->keepFrames = keep;
+  impl_->fbWidth = impl_->fbHeight = 0;  // the next frame sets up where it is drawn
+}
+
 Rgba Renderer::skyAt(float x, float y) const {
   const Impl& m = *impl_;
   if (!m.sky) return m.clear;
@@ -1900,7 +1913,7 @@ void Renderer::endFrame() {
     gl::Disable(GL_POLYGON_OFFSET_FILL);
   }
 
-  GLuint target = m.sampleCount > 1 ? m.msFbo : m.fbo;
+  GLuint target = m.sampleCount > 1 ? m.msFbo : m.offscreen() ? m.fbo : 0;
   gl::BindFramebuffer(GL_FRAMEBUFFER, target);
   gl::Viewport(0, 0, m.width, m.height);
   float zen[3], hor[3];
@@ -1963,7 +1976,7 @@ void Renderer::endFrame() {
   // The world is resolved here, depth too: lines and 2D layers go on top without samples (some
   // drivers draw no lines into a multisampled buffer), and a camera-mode canvas still hides
   // behind nearer shapes.
-  if (target != m.fbo) {
+  if (m.sampleCount > 1) {
     if (!m.layers.empty()) m.layers.back().count = m.ui.size() - m.layers.back().first;
     bool needDepth = !m.lines.empty() || std::any_of(m.layers.begin(), m.layers.end(),
                                                      [](const Layer& l) { return l.count && l.planeDistance > 0; });
@@ -2028,9 +2041,11 @@ void Renderer::endFrame() {
   }
 
   gl::BindVertexArray(0);
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl::BlitFramebuffer(0, 0, m.width, m.height, 0, 0, m.width, m.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (m.offscreen()) {
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::BlitFramebuffer(0, 0, m.width, m.height, 0, 0, m.width, m.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   m.stats = st;
   m.haveFrame = true;
@@ -2048,7 +2063,7 @@ bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) c
   width = m.fbWidth;
   height = m.fbHeight;
   rgba.resize(size_t(width) * size_t(height) * 4);
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.offscreen() ? m.fbo : 0);  // the window's back buffer
   gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
   gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -119,14 +119,19 @@ class Renderer {
   int addPicture(int width, int height, const uint8_t* rgba);
   void drawPicture(const Rect& r, int handle, Rgba tint);
 
-  // Draws the queued frame and copies it to the window's back buffer (the caller swaps).
+  // Draws the queued frame into the window's back buffer (the caller swaps).
   void endFrame();
   void finish();                    // waits until the GPU has drawn everything (for timing)
   const FrameStats& stats() const;  // of the last finished frame
   int frameWidth() const;
   int frameHeight() const;
-  // The last finished frame as RGBA, rows top to bottom. False before the first frame.
+  // The last finished frame as RGBA, rows top to bottom. False before the first frame. It is
+  // read from the window's back buffer, so only until the window swaps, unless keepFrames.
   bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
+  // Each frame drawn into a frame of the renderer's own and copied to the window, so that it
+  // can be read after the swap too (a script reads what it was shown). Off by default: the
+  // copy costs a software renderer about a tenth of the frame.
+  void keepFrames(bool keep);
 
   struct Impl;
 

@@ -190,7 +190,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // no gamepad support is not an error
   auto impl = std::make_unique<Impl>();
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // frames are drawn off screen with their own depth buffer
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);  // frames are drawn straight into the window
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (config.hidden) flags |= SDL_WINDOW_HIDDEN;

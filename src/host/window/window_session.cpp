@@ -66,16 +66,16 @@ void WindowSession::draw() {
   view = drawScene(e, *renderer, window->width(), window->height(), o);
   if (auto* screen = e.service<VirtualScreen>()) *screen = {window->width(), window->height()};  // for `touch`
   lookMode = inLookMode(e);
+  if (!screenshotRequest.empty()) {  // read before the swap: the frame is in the back buffer
+    std::string error;
+    if (!saveScreenshot(screenshotRequest, error)) std::cerr << "varnok: " << error << "\n";
+    screenshotRequest.clear();
+  }
   window->swap();
   if (stats) {
     renderer->finish();
     drawSeconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     drawCallsTotal += renderer->stats().drawCalls;
-  }
-  if (!screenshotRequest.empty()) {
-    std::string error;
-    if (!saveScreenshot(screenshotRequest, error)) std::cerr << "varnok: " << error << "\n";
-    screenshotRequest.clear();
   }
 }
 
@@ -219,6 +219,7 @@ int prepare(WindowSession& s, DriverOptions& options, std::vector<std::string> a
   if (!font) std::cerr << "varnok: no font (looked at " << tried << "); labels will not show\n";
   s.renderer = Renderer::create(s.window->isGles(), std::move(font), err);
   if (!s.renderer) return cannot("cannot draw: " + err);
+  s.renderer->keepFrames(s.scripted);  // a script reads frames after they were shown
   std::string triedTitle, titleErr;
   if (auto path = findTitleFont(triedTitle)) s.renderer->setTitleFont(Font::load(*path, titleErr));
   std::string note;

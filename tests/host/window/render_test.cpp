@@ -106,6 +106,26 @@ TEST_F(Render, ShapesPanelsAndTextLandWhereTheyShould) {
   EXPECT_TRUE(renderer_->hasFont());
 }
 
+// Frames go straight into the window unless kept for reading after the swap: both ways give
+// the same picture (depth included: a canvas behind the box hides behind it), and a kept frame
+// reads the same after the window has swapped.
+TEST_F(Render, AFrameKeptForAfterTheSwapIsTheFrameDrawnStraightToTheWindow) {
+  frame(3, 20);
+  std::vector<uint8_t> straight = px;
+  renderer_->keepFrames(true);
+  frame(3, 20);
+  std::vector<uint8_t> kept = px;
+  window_->swap();
+  std::vector<uint8_t> afterSwap;
+  EXPECT_TRUE(renderer_->readPixels(afterSwap, w, h));
+  renderer_->keepFrames(false);
+  EXPECT_TRUE(straight == kept);
+  EXPECT_TRUE(kept == afterSwap);
+  EXPECT_TRUE(near(at(300, 200), kPanel));
+  EXPECT_GT(at(160, 120)[0], 60);  // the box, in front of the canvas
+  EXPECT_LT(at(160, 120)[1], at(160, 120)[0] / 2);
+}
+
 TEST_F(Render, DrawCallsDoNotGrowWithTheNumberOfShapes) {
   // Each drawn until its shadow casters have settled into the shadow cache, so that both count
   // the same shadow draws.
