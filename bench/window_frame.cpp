@@ -61,6 +61,7 @@ struct Gpu {
     std::string tried;
     auto path = vk::findFont(tried);
     renderer = vk::Renderer::create(window->isGles(), path ? vk::Font::load(*path, error) : nullptr, error);
+    if (renderer) renderer->setWindowSize(window->width(), window->height());  // drawn as the game draws
   }
 };
 
@@ -254,6 +255,7 @@ void GameplaySceneLoad(benchmark::State& state) {
     state.PauseTiming();
     std::string error;
     auto r = vk::Renderer::create(g.window->isGles(), nullptr, error);
+    if (r) r->setWindowSize(g.window->width(), g.window->height());
     vk::EngineOptions o;
     o.sceneDirs = {VARNOK_ASSETS "/scenes"};
     o.headless = false;

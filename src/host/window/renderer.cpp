@@ -637,10 +637,13 @@ struct Renderer::Impl {
   GLuint lineVao = 0, lineVbo = 0, uiVao = 0, uiVbo = 0, skyVao = 0, skyVbo = 0;
   std::vector<LineVertex> skyVertices;
   GLuint atlasTexture = 0, whiteTexture = 0;
-  GLuint fbo = 0, colorRb = 0, depthRb = 0;        // the finished frame, when kept (offscreen())
+  GLuint fbo = 0, colorRb = 0, depthRb = 0;        // the finished frame, when offscreen()
   GLuint msFbo = 0, msColorRb = 0, msDepthRb = 0;  // drawn into with multisampling
+  int fboWidth = 0, fboHeight = 0;                 // their storage's size
   int sampleCount = 1;
   bool keepFrames = false;
+  int windowWidth = 0, windowHeight = 0;  // 0: not told
+  GLuint finishedIn = 0;                  // the framebuffer the last frame ended in
   bool software = false;  // Mesa's llvmpipe and the like
   GLuint shadowFbo = 0, shadowTex = 0;
   // The shadow map of the settled casters: the sun and the compound stand still, so it is drawn
@@ -694,17 +697,21 @@ struct Renderer::Impl {
   std::vector<Layer> layers;
   FrameStats stats, building;
 
-  // Frames are drawn straight into the window's back buffer unless they must outlive the swap
-  // or be resolved from samples first. Copying a finished frame to the window cost the
-  // software renderer a wait for every raster thread and then a pass over every pixel.
-  bool offscreen() const { return keepFrames || sampleCount > 1; }
+  // Frames are drawn straight into the window's back buffer unless they must outlive the swap,
+  // be resolved from samples first, or are not the window's size. Copying a finished frame to
+  // the window cost the software renderer a wait for every raster thread and then a pass over
+  // every pixel.
+  bool offscreen() const {
+    return keepFrames || sampleCount > 1 || width != windowWidth || height != windowHeight;
+  }
 
   void ensureFramebuffer() {
-    if (fbWidth == width && fbHeight == height && (fbo || !offscreen())) return;
+    if (fbWidth != width || fbHeight != height) haveFrame = false;
     fbWidth = width;
     fbHeight = height;
-    haveFrame = false;
-    if (!offscreen()) return;
+    if (!offscreen() || (fbo && fboWidth == width && fboHeight == height)) return;
+    fboWidth = width;
+    fboHeight = height;
     if (!fbo) {
       gl::GenFramebuffers(1, &fbo);
       gl::GenRenderbuffers(1, &colorRb);
@@ -1699,10 +1706,11 @@ void Renderer::drawModel(int handle, const Mat4& world, const std::vector<Mat4>&
 ModelLibrary& Renderer::models() { return *impl_->library; }
 int Renderer::samples() const { return impl_->sampleCount; }
 
-void Renderer::keepFrames(bool keep) {
-  if (impl_->keepFrames == keep) return;
-  impl_->keepFrames = keep;
-  impl_->fbWidth = impl_->fbHeight = 0;  // the next frame sets up where it is drawn
+void Renderer::keepFrames(bool keep) { impl_->keepFrames = keep; }
+
+void Renderer::setWindowSize(int width, int height) {
+  impl_->windowWidth = width;
+  impl_->windowHeight = height;
 }
 
 Rgba Renderer::skyAt(float x, float y) const {
@@ -1913,7 +1921,8 @@ void Renderer::endFrame() {
     gl::Disable(GL_POLYGON_OFFSET_FILL);
   }
 
-  GLuint target = m.sampleCount > 1 ? m.msFbo : m.offscreen() ? m.fbo : 0;
+  m.finishedIn = m.offscreen() ? m.fbo : 0;
+  GLuint target = m.sampleCount > 1 ? m.msFbo : m.finishedIn;
   gl::BindFramebuffer(GL_FRAMEBUFFER, target);
   gl::Viewport(0, 0, m.width, m.height);
   float zen[3], hor[3];
@@ -2041,7 +2050,7 @@ void Renderer::endFrame() {
   }
 
   gl::BindVertexArray(0);
-  if (m.offscreen()) {
+  if (m.finishedIn) {
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl::BlitFramebuffer(0, 0, m.width, m.height, 0, 0, m.width, m.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -2063,7 +2072,7 @@ bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) c
   width = m.fbWidth;
   height = m.fbHeight;
   rgba.resize(size_t(width) * size_t(height) * 4);
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.offscreen() ? m.fbo : 0);  // the window's back buffer
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.finishedIn);  // 0: the window's back buffer
   gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
   gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -132,6 +132,10 @@ class Renderer {
   // can be read after the swap too (a script reads what it was shown). Off by default: the
   // copy costs a software renderer about a tenth of the frame.
   void keepFrames(bool keep);
+  // The window's drawable size in pixels. Only a frame of that size goes straight into the
+  // window's back buffer; any other, and every frame until this is told, is drawn off screen
+  // and copied to the window's corner.
+  void setWindowSize(int width, int height);
 
   struct Impl;
 

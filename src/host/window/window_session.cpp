@@ -63,6 +63,7 @@ void WindowSession::draw() {
   o.afterCanvas = [&](Renderer& r, const UiScale&, GameObject& canvas) { drawTouchPads(r, canvas); };
   o.overlay = [&](Renderer& r, const UiScale& ui) { ads.draw(e, r, ui); };
   auto t0 = Clock::now();
+  renderer->setWindowSize(window->width(), window->height());
   view = drawScene(e, *renderer, window->width(), window->height(), o);
   if (auto* screen = e.service<VirtualScreen>()) *screen = {window->width(), window->height()};  // for `touch`
   lookMode = inLookMode(e);

@@ -110,6 +110,7 @@ TEST_F(Render, ShapesPanelsAndTextLandWhereTheyShould) {
 // the same picture (depth included: a canvas behind the box hides behind it), and a kept frame
 // reads the same after the window has swapped.
 TEST_F(Render, AFrameKeptForAfterTheSwapIsTheFrameDrawnStraightToTheWindow) {
+  renderer_->setWindowSize(window_->width(), window_->height());
   frame(3, 20);
   std::vector<uint8_t> straight = px;
   renderer_->keepFrames(true);
@@ -119,6 +120,7 @@ TEST_F(Render, AFrameKeptForAfterTheSwapIsTheFrameDrawnStraightToTheWindow) {
   std::vector<uint8_t> afterSwap;
   EXPECT_TRUE(renderer_->readPixels(afterSwap, w, h));
   renderer_->keepFrames(false);
+  renderer_->setWindowSize(0, 0);
   EXPECT_TRUE(straight == kept);
   EXPECT_TRUE(kept == afterSwap);
   EXPECT_TRUE(near(at(300, 200), kPanel));
