@@ -644,7 +644,7 @@ struct Renderer::Impl {
   bool keepFrames = false;
   int windowWidth = 0, windowHeight = 0;  // 0: not told
   GLuint finishedIn = 0;                  // the framebuffer the last frame ended in
-  bool software = false;  // Mesa's llvmpipe and the like
+  bool software = false;                  // Mesa's llvmpipe and the like
   GLuint shadowFbo = 0, shadowTex = 0;
   // The shadow map of the settled casters: the sun and the compound stand still, so it is drawn
   // again only when the sun's box steps or a cached caster moves or goes, and each frame starts
@@ -701,9 +701,7 @@ struct Renderer::Impl {
   // be resolved from samples first, or are not the window's size. Copying a finished frame to
   // the window cost the software renderer a wait for every raster thread and then a pass over
   // every pixel.
-  bool offscreen() const {
-    return keepFrames || sampleCount > 1 || width != windowWidth || height != windowHeight;
-  }
+  bool offscreen() const { return keepFrames || sampleCount > 1 || width != windowWidth || height != windowHeight; }
 
   void ensureFramebuffer() {
     if (fbWidth != width || fbHeight != height) haveFrame = false;
