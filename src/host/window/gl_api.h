@@ -94,7 +94,11 @@ namespace vk::gl {
   X(PFNGLPOLYGONOFFSETPROC, PolygonOffset)                                   \
   X(PFNGLDRAWELEMENTSPROC, DrawElements)                                     \
   X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv)                             \
-  X(PFNGLUNIFORM4FVPROC, Uniform4fv)
+  X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                         \
+  X(PFNGLGENSAMPLERSPROC, GenSamplers)                                       \
+  X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                                 \
+  X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                           \
+  X(PFNGLBINDSAMPLERPROC, BindSampler)
 
 #define VK_GL_DECLARE(type, name) extern type name;
 VK_GL_FUNCTIONS(VK_GL_DECLARE)

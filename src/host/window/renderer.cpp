@@ -218,6 +218,24 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
+// Puts back the shadow cache's depths over rectangles of the shadow map, on the GPU: copied
+// there by the CPU (a blit), each rectangle cost the software renderer's calling thread a wait
+// for its raster threads, half a millisecond a frame in a fire fight. Rectangles come in
+// normalised device coordinates; the cache is read texel for texel, without comparison.
+constexpr const char* kRestoreVs = R"(
+layout(location = 0) in vec2 aPos;
+void main() { gl_Position = vec4(aPos, 0.0, 1.0); }
+)";
+
+constexpr const char* kRestoreFs = R"(
+uniform highp sampler2D uCache;
+out vec4 fragColor;
+void main() {
+  gl_FragDepth = texelFetch(uCache, ivec2(gl_FragCoord.xy), 0).r;
+  fragColor = vec4(1.0);
+}
+)";
+
 struct Instance {
   float model[16];
   float color[4];
@@ -629,7 +647,10 @@ Mat4 orthoMatrix(float radius, float nearZ, float farZ) {
 
 struct Renderer::Impl {
   ProgramUniforms lit, model, litDepth, modelDepth;  // instanced copies; skinned and blended parts
-  GLuint lineProgram = 0, uiProgram = 0, solidProgram = 0;
+  GLuint lineProgram = 0, uiProgram = 0, solidProgram = 0, restoreProgram = 0;
+  GLuint restoreVao = 0, restoreVbo = 0, restoreSampler = 0;
+  GLint restoreCache = -1;
+  std::vector<float> restoreVertices;
   GLint lineViewProj = -1, uiScreen = -1, uiDepth = -1, uiAtlas = -1, uiPicture = -1;
   GLint solidScreen = -1, solidDepth = -1;
   MeshBuffers meshes[kShapeCount];
@@ -760,6 +781,36 @@ struct Renderer::Impl {
     gl::DrawBuffers(1, &none);
     gl::ReadBuffer(GL_NONE);
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  // The dirty rectangles of the bound shadow map drawn again with the cache's depths (see
+  // kRestoreFs). Leaves the depth test as the casters want it, not their program.
+  void restoreFromCache(FrameStats& st) {
+    restoreVertices.clear();
+    for (const Texels& t : dirty) {
+      float x0 = float(t.x0) / kShadowSize * 2 - 1, x1 = float(t.x1) / kShadowSize * 2 - 1;
+      float y0 = float(t.y0) / kShadowSize * 2 - 1, y1 = float(t.y1) / kShadowSize * 2 - 1;
+      restoreVertices.insert(restoreVertices.end(), {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1});
+    }
+    if (restoreVertices.empty()) return;
+    gl::UseProgram(restoreProgram);
+    gl::Uniform1i(restoreCache, 2);
+    gl::ActiveTexture(GL_TEXTURE2);
+    gl::BindTexture(GL_TEXTURE_2D, cacheTex);
+    gl::BindSampler(2, restoreSampler);
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+    gl::DepthFunc(GL_ALWAYS);
+    gl::BindVertexArray(restoreVao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, restoreVbo);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(restoreVertices.size() * sizeof(float)), restoreVertices.data(),
+                   GL_STREAM_DRAW);
+    gl::DrawArrays(GL_TRIANGLES, 0, GLsizei(restoreVertices.size() / 2));
+    ++st.drawCalls;
+    gl::BindSampler(2, 0);
+    gl::BindTexture(GL_TEXTURE_2D, 0);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Enable(GL_POLYGON_OFFSET_FILL);
   }
 
   void ensureShadowMap() {
@@ -1345,7 +1396,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   Want wants[] = {{&litProg, kInstancedVs, kLitFs},    {&modelProg, kModelVs, kLitFs},
                   {&litDepth, kInstancedVs, kDepthFs}, {&modelDepth, kModelVs, kDepthFs},
                   {&m->lineProgram, kLineVs, kLineFs}, {&m->uiProgram, kUiVs, kUiFs},
-                  {&m->solidProgram, kUiVs, kSolidFs}};
+                  {&m->solidProgram, kUiVs, kSolidFs}, {&m->restoreProgram, kRestoreVs, kRestoreFs}};
   for (Want& w : wants) {
     *w.out = program(header, w.vs, w.fs, error);
     if (!*w.out) {
@@ -1365,6 +1416,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   m->uiPicture = gl::GetUniformLocation(m->uiProgram, "uPicture");
   m->solidScreen = gl::GetUniformLocation(m->solidProgram, "uScreen");
   m->solidDepth = gl::GetUniformLocation(m->solidProgram, "uDepth");
+  m->restoreCache = gl::GetUniformLocation(m->restoreProgram, "uCache");
 
   gl::GenBuffers(1, &m->instanceVbo);
   for (int s = 0; s < kShapeCount; ++s) {
@@ -1393,6 +1445,17 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::unique_ptr<Font> font
   gl::BindBuffer(GL_ARRAY_BUFFER, m->lineVbo);
   attrib(0, 3, sizeof(LineVertex), offsetof(LineVertex, pos));
   attrib(1, 4, sizeof(LineVertex), offsetof(LineVertex, color));
+
+  gl::GenVertexArrays(1, &m->restoreVao);
+  gl::BindVertexArray(m->restoreVao);
+  gl::GenBuffers(1, &m->restoreVbo);
+  gl::BindBuffer(GL_ARRAY_BUFFER, m->restoreVbo);
+  attrib(0, 2, 2 * sizeof(float), 0);
+  // The cache is a comparing depth texture; read through this sampler it gives its depths.
+  gl::GenSamplers(1, &m->restoreSampler);
+  gl::SamplerParameteri(m->restoreSampler, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+  gl::SamplerParameteri(m->restoreSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl::SamplerParameteri(m->restoreSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
   gl::GenVertexArrays(1, &m->skyVao);
   gl::BindVertexArray(m->skyVao);
@@ -1484,10 +1547,11 @@ Renderer::~Renderer() {
     }
     if (!gm.textures.empty()) gl::DeleteTextures(GLsizei(gm.textures.size()), gm.textures.data());
   }
-  GLuint buffers[] = {m.instanceVbo, m.lineVbo, m.uiVbo, m.skyVbo};
-  gl::DeleteBuffers(4, buffers);
-  GLuint vaos[] = {m.lineVao, m.uiVao, m.skyVao};
-  gl::DeleteVertexArrays(3, vaos);
+  GLuint buffers[] = {m.instanceVbo, m.lineVbo, m.uiVbo, m.skyVbo, m.restoreVbo};
+  gl::DeleteBuffers(5, buffers);
+  GLuint vaos[] = {m.lineVao, m.uiVao, m.skyVao, m.restoreVao};
+  gl::DeleteVertexArrays(4, vaos);
+  gl::DeleteSamplers(1, &m.restoreSampler);
   GLuint textures[] = {m.atlasTexture, m.whiteTexture, m.shadowTex, m.cacheTex};
   gl::DeleteTextures(4, textures);
   if (!m.pictures.empty()) gl::DeleteTextures(GLsizei(m.pictures.size()), m.pictures.data());
@@ -1498,7 +1562,7 @@ Renderer::~Renderer() {
   for (GLuint rb : rbs)
     if (rb) gl::DeleteRenderbuffers(1, &rb);
   for (GLuint p : {m.lit.program, m.model.program, m.litDepth.program, m.modelDepth.program, m.lineProgram, m.uiProgram,
-                   m.solidProgram})
+                   m.solidProgram, m.restoreProgram})
     gl::DeleteProgram(p);
 }
 
@@ -1901,8 +1965,8 @@ void Renderer::endFrame() {
           gl::BlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
                               GL_NEAREST);
         } else {
-          for (const Impl::Texels& t : m.dirty)
-            gl::BlitFramebuffer(t.x0, t.y0, t.x1, t.y1, t.x0, t.y0, t.x1, t.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+          m.restoreFromCache(st);
+          m.setLitUniforms(m.litDepth, m.lightViewProj, false);  // the casters' program again
         }
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.shadowFbo);
       }
