@@ -226,6 +226,7 @@ void frames(benchmark::State& state, bool clutter, bool enemies = false, bool fi
   state.counters["model_parts"] = s.models;
   state.counters["shadow_casters"] = s.shadowCasters;
   state.counters["cached_casters"] = s.cachedCasters;
+  state.counters["restored_texels"] = s.restoredTexels;
   state.counters["triangles"] = s.triangles;
   state.counters["main_cpu_ms"] = 1000 * mainCpu / frames;
   // Wall time by stage: the engine's frame, the scene handed to the renderer (with the software

@@ -1102,7 +1102,9 @@ struct Renderer::Impl {
   // its vertices lie from them, decides whether they are drawn and cast shadows this frame.
   void placeSkins(ModelDraw& d, bool shadows) {
     const GpuModel& gm = gpuModels[size_t(d.model)];
-    d.skinSeen = d.skinCasting = true;
+    // Without skins it has no such parts (its own go to the batches): it neither moves in the
+    // shadow map nor dirties it.
+    d.skinSeen = d.skinCasting = !gm.skins.empty();
     if (gm.skins.empty()) return;
     Vec3 lo{1e30f, 1e30f, 1e30f}, hi = -lo;
     std::vector<std::pair<Vec3, float>>& joints = jointSpheres;
@@ -1961,6 +1963,7 @@ void Renderer::endFrame() {
         gl::Clear(GL_DEPTH_BUFFER_BIT);
       } else {
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, m.cacheFbo);
+        st.restoredTexels = whole ? kShadowSize * kShadowSize : int(area);
         if (whole) {
           gl::BlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
                               GL_NEAREST);

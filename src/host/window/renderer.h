@@ -62,9 +62,10 @@ struct FrameStats {
   int triangles = 0;
   int lines = 0;
   int quads2d = 0;
-  int models = 0;         // model parts drawn
-  int shadowCasters = 0;  // copies and parts drawn into the shadow map (or its cache) this frame
-  int cachedCasters = 0;  // and those whose shadow came from the cache without drawing them
+  int models = 0;          // model parts drawn
+  int shadowCasters = 0;   // copies and parts drawn into the shadow map (or its cache) this frame
+  int cachedCasters = 0;   // and those whose shadow came from the cache without drawing them
+  int restoredTexels = 0;  // shadow-map texels put back from the cache under last frame's movers
 };
 
 struct ModelData;

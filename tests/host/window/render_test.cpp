@@ -188,6 +188,36 @@ TEST_F(Render, TheShadowCacheShowsTheSameShadowsAndAMovedCastersShadowMovesAtOnc
   EXPECT_EQ(differing(moving, settled, 1), 0) << "a moving caster's earlier shadows stayed";
 }
 
+// Among settled casters (a shape and a model), one small box that moves: each frame only the
+// texels round where it was are put back from the shadow cache, not the whole map, and once it
+// stands still nothing is.
+TEST_F(Render, OnlyWhereACasterMovedIsPutBackFromTheShadowCache) {
+  std::string error;
+  auto crate = vk::loadModel(std::filesystem::path(VARNOK_ASSETS) / "models/crate_small.glb", error);
+  ASSERT_TRUE(crate) << error;
+  int handle = renderer_->addModel(*crate);
+  std::vector<vk::Mat4> nodes;
+  vk::nodeMatrices(*crate, vk::restPose(*crate), nodes);
+  auto draw = [&](float boxX) {
+    vk::Renderer& r = *renderer_;
+    r.beginFrame(width, height, kSky);
+    r.setCamera({{0, 1.7f, 0}, {}, 60, 0.3f, 100});
+    r.drawShape(vk::Shape::Box, vk::trsMatrix({0, -0.05f, 12}, {}, {40, 0.1f, 40}), {0.7f, 0.7f, 0.7f, 1});
+    r.drawModel(handle, vk::trsMatrix({-2, 0, 8}, {}, {1, 1, 1}), nodes, {1, 1, 1, 1}, true);
+    r.drawShape(vk::Shape::Box, vk::trsMatrix({boxX, 1, 6}, {}, {0.5f, 0.5f, 0.5f}), kRed);
+    r.endFrame();
+    return renderer_->stats().restoredTexels;
+  };
+  for (int i = 0; i < 6; ++i) draw(0);
+  EXPECT_EQ(draw(0), 0) << "nothing moves: the cache is sampled as it is";
+  for (int i = 1; i <= 4; ++i) {
+    int restored = draw(0.2f * float(i));
+    if (i < 3) continue;  // the first frames of a move have no earlier movers to put back
+    EXPECT_GT(restored, 0);
+    EXPECT_LT(restored, 20000) << "the whole map was put back";
+  }
+}
+
 // The shipped crate: one textured part. Its copies in view share one draw, and so do its shadow
 // casters; copies behind the camera are not drawn at all.
 TEST_F(Render, CopiesOfAModelPartShareOneDrawAndOnlyThoseInViewAreDrawn) {
