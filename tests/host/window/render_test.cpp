@@ -78,6 +78,16 @@ class Render : public ::testing::Test {
     }
   }
   const uint8_t* at(int x, int y) const { return &px[size_t((y * w + x) * 4)]; }
+  // A model file handed to the renderer: its handle (-1 when it cannot be read), and its nodes
+  // in the rest pose in `nodes`.
+  static int addModelFile(const std::filesystem::path& file, std::vector<vk::Mat4>& nodes) {
+    std::string error;
+    auto model = vk::loadModel(file, error);
+    EXPECT_TRUE(model) << error;
+    if (!model) return -1;
+    vk::nodeMatrices(*model, vk::restPose(*model), nodes);
+    return renderer_->addModel(*model);
+  }
   static bool near(const uint8_t* p, vk::Rgba c, int tol = 6) {
     return std::abs(p[0] - int(c.r * 255 + 0.5f)) <= tol && std::abs(p[1] - int(c.g * 255 + 0.5f)) <= tol &&
            std::abs(p[2] - int(c.b * 255 + 0.5f)) <= tol;
@@ -192,12 +202,9 @@ TEST_F(Render, TheShadowCacheShowsTheSameShadowsAndAMovedCastersShadowMovesAtOnc
 // texels round where it was are put back from the shadow cache, not the whole map, and once it
 // stands still nothing is.
 TEST_F(Render, OnlyWhereACasterMovedIsPutBackFromTheShadowCache) {
-  std::string error;
-  auto crate = vk::loadModel(std::filesystem::path(VARNOK_ASSETS) / "models/crate_small.glb", error);
-  ASSERT_TRUE(crate) << error;
-  int handle = renderer_->addModel(*crate);
   std::vector<vk::Mat4> nodes;
-  vk::nodeMatrices(*crate, vk::restPose(*crate), nodes);
+  int handle = addModelFile(std::filesystem::path(VARNOK_ASSETS) / "models/crate_small.glb", nodes);
+  ASSERT_GE(handle, 0);
   auto draw = [&](float boxX) {
     vk::Renderer& r = *renderer_;
     r.beginFrame(width, height, kSky);
@@ -221,12 +228,9 @@ TEST_F(Render, OnlyWhereACasterMovedIsPutBackFromTheShadowCache) {
 // The shipped crate: one textured part. Its copies in view share one draw, and so do its shadow
 // casters; copies behind the camera are not drawn at all.
 TEST_F(Render, CopiesOfAModelPartShareOneDrawAndOnlyThoseInViewAreDrawn) {
-  std::string error;
-  auto crate = vk::loadModel(std::filesystem::path(VARNOK_ASSETS) / "models/crate_small.glb", error);
-  ASSERT_TRUE(crate) << error;
-  int handle = renderer_->addModel(*crate);
   std::vector<vk::Mat4> nodes;
-  vk::nodeMatrices(*crate, vk::restPose(*crate), nodes);
+  int handle = addModelFile(std::filesystem::path(VARNOK_ASSETS) / "models/crate_small.glb", nodes);
+  ASSERT_GE(handle, 0);
   auto draw = [&](int ahead, int behind, vk::Rgba tint) {
     vk::Renderer& r = *renderer_;
     r.beginFrame(width, height, kSky);
@@ -259,12 +263,9 @@ TEST_F(Render, CopiesOfAModelPartShareOneDrawAndOnlyThoseInViewAreDrawn) {
 TEST_F(Render, ASkinnedModelOutOfViewIsLeftOut) {
   vktest::TempDir dir("varnok_render_arm");
   vktest::writeArm(dir.path / "arm.glb", "wave");
-  std::string error;
-  auto arm = vk::loadModel(dir.path / "arm.glb", error);
-  ASSERT_TRUE(arm) << error;
-  int handle = renderer_->addModel(*arm);
   std::vector<vk::Mat4> nodes;
-  vk::nodeMatrices(*arm, vk::restPose(*arm), nodes);
+  int handle = addModelFile(dir.path / "arm.glb", nodes);
+  ASSERT_GE(handle, 0);
   auto drawn = [&](float z) {
     vk::Renderer& r = *renderer_;
     r.beginFrame(width, height, kSky);
